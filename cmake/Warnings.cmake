@@ -1,0 +1,15 @@
+# Warning and sanitizer flags shared by every target of the project.
+add_library(velmora_options INTERFACE)
+target_compile_options(velmora_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local)
+if(VELMORA_WERROR)
+  target_compile_options(velmora_options INTERFACE -Werror)
+endif()
+if(VELMORA_SANITIZE)
+  target_compile_options(velmora_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(velmora_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(VELMORA_FUZZ)
+  target_compile_options(velmora_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+  target_link_options(velmora_options INTERFACE -fsanitize=address,undefined)
+endif()

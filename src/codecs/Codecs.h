@@ -1,0 +1,52 @@
+#pragma once
+// Reading and writing image files. Reading picks the decoder by the file's content and falls
+// back to the extension; writing picks the encoder by the target's extension, in any letter case.
+// Every failure is a velmora::Error naming the file and the reason.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "imaging/Bitmap.h"
+
+namespace velmora {
+
+// What a source file carries that a result of the same kind should keep.
+struct ImageMetadata {
+    std::string format;               // short name of the decoder that read it: "jpeg", "png", ...
+    std::vector<std::uint8_t> exif;   // JPEG APP1 "Exif\0\0" payload, orientation already applied
+    std::vector<std::uint8_t> icc;    // ICC profile
+};
+
+struct LoadedImage {
+    Bitmap bitmap;  // upright (EXIF / TIFF orientation applied)
+    ImageMetadata metadata;
+};
+
+LoadedImage LoadImageFile(const std::filesystem::path& path);
+inline Bitmap LoadBitmap(const std::filesystem::path& path) { return LoadImageFile(path).bitmap; }
+
+struct SaveOptions {
+    int jpegQuality = 95;                    // also WebP; clamped to 1..100
+    const ImageMetadata* metadata = nullptr; // carried over where the target format can hold it
+};
+
+// Writes atomically (beside the target, then renamed over it).
+void SaveImageFile(const Bitmap& image, const std::filesystem::path& path, const SaveOptions& options = {});
+
+struct ImageFormat {
+    std::string name;                     // "JPEG", "PNG", ...
+    std::vector<std::string> extensions;  // lower case, without dot: {"jpg", "jpeg", "jpe"}
+    bool canRead = false;
+    bool canWrite = false;
+};
+
+std::span<const ImageFormat> ImageFormats();
+// True when the extension (with or without dot, any case) names a writable format.
+bool IsWritableExtension(std::string_view extension);
+// True when the extension names a readable format.
+bool IsReadableExtension(std::string_view extension);
+
+}  // namespace velmora
