@@ -1,0 +1,23 @@
+#pragma once
+// Layer merging: the "over" rule on straight colours, covering the union of the rectangles.
+#include "imaging/Layer.h"
+
+namespace velmora {
+
+// Merges `upper` over `lower`; returns the merged layer placed at the union rectangle's top-left,
+// opacity 255. Per pixel, with effective alphas aU, aL = min(alpha, opacity) / 255:
+// both cover: a = aU + aL(1 − aU), colour = (CU aU + CL aL (1 − aU)) / a rounded and clamped
+// (a = 0 takes the upper colour), stored alpha round(a × 255); one covers: its colour and
+// effective alpha; none: white, alpha 0. The alpha plane is dropped when every merged alpha is 255.
+Layer MergeLayers(const Layer& lower, const Layer& upper);
+
+// Same result, written into `lower` (in place when `upper` lies inside an opaque `lower`; only
+// the upper's rectangle is touched then).
+void MergeInto(Layer& lower, const Layer& upper);
+
+// Merges the whole stack from the top down (layer k into k − 1 for k = n..1) and returns the
+// single remaining layer. The rvalue form reuses layer 0's bitmap.
+Layer MergeStack(LayerStack&& stack);
+Layer MergeStack(const LayerStack& stack);
+
+}  // namespace velmora
