@@ -61,7 +61,7 @@ private:
     };
     const Section* FindSection(std::string_view name) const;
     Section* FindSection(std::string_view name);
-    std::vector<Section> sections_;
+    std::vector<Section> sections_ = std::vector<Section>(1);  // [0]: lines before the first header
 };
 
 }  // namespace velmora::ini
