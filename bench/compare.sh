@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Side-by-side batch benchmark on 20 photo-like 4000 x 3000 JPEGs (made once, reproducibly):
+# the floor (decode, 2 x 2 halving, encode at 95), velmora-cli batch with --jobs 1 and 2, the
+# floor two at once, and ImageMagick's convert when installed. Prints total seconds, ms per image,
+# the ratio to the floor and the peak resident memory; every figure is the median of RUNS runs.
+# Usage: bench/compare.sh BINDIR   (./run bench calls it with build-bench/bin)
+set -euo pipefail
+bin="$(cd "${1:?usage: compare.sh BINDIR}" && pwd)"
+top="$(cd "$(dirname "$0")/.." && pwd)"
+work="$top/bench/work"
+runs="${RUNS:-3}"
+count=20
+photos="$work/photos"
+
+if [[ "$(ls "$photos"/*.jpg 2>/dev/null | wc -l)" -ne $count ]]; then
+  echo "Making $count photo-like 4000 x 3000 JPEGs in $photos ..."
+  rm -rf "$photos"
+  "$bin/velmora-make-photos" "$photos" $count 4000 3000
+fi
+mapfile -t files < <(ls "$photos"/*.jpg)
+half=$((count / 2))
+
+# One text watermark about 96 pixels high, bold, white at 50 % opacity, black outline, bottom right.
+project="$work/bench.vlp"
+printf '%s\r\n' "[Mark]" "Type=text" "Font Name=Arial" "Font Style=fsBold" "Font Size=72" "Font Color=clWhite" \
+  "Font Opacity=127" "Brush Style=1" "Brush Color=clBlack" "Text String=(c) Velmora 2026" "Position=RightDown" \
+  "Offset X=40" "Offset Y=40" "outline=1" "OutlineColor=clBlack" "sizeOutline=1" > "$project"
+
+# measure NAME COMMAND...: runs the command RUNS times into a fresh folder; records median seconds
+# and median peak memory (kB; for two processes at once, their sum).
+declare -A seconds memory
+measure() {
+  local name="$1"; shift
+  local times=() mems=()
+  for ((r = 0; r < runs; r++)); do
+    rm -rf "$work/out" && mkdir -p "$work/out"
+    local start end
+    start=$(date +%s.%N)
+    "$@" > /dev/null
+    end=$(date +%s.%N)
+    times+=("$(echo "$end - $start" | bc -l)")
+    mems+=("$(cat "$work/mem")")
+  done
+  seconds[$name]=$(printf '%s\n' "${times[@]}" | sort -g | sed -n "$(( (runs + 1) / 2 ))p")
+  memory[$name]=$(printf '%s\n' "${mems[@]}" | sort -g | sed -n "$(( (runs + 1) / 2 ))p")
+}
+
+timed() {  # timed MEMFILE COMMAND...: peak resident memory of COMMAND into MEMFILE
+  local memfile="$1"; shift
+  /usr/bin/time -f '%M' -o "$memfile" "$@"
+}
+
+floor1() { timed "$work/mem" "$bin/velmora-floor" "$work/out" "${files[@]}"; }
+floor2() {
+  timed "$work/mem.a" "$bin/velmora-floor" "$work/out" "${files[@]:0:$half}" &
+  timed "$work/mem.b" "$bin/velmora-floor" "$work/out" "${files[@]:$half}"
+  wait
+  echo $(( $(cat "$work/mem.a") + $(cat "$work/mem.b") )) > "$work/mem"
+}
+velmora() {
+  timed "$work/mem" "$bin/velmora-cli" batch --project "$project" --out "$work/out" --percent 50 --format jpg \
+    --quality 95 --jobs "$1" --folder "$photos"
+}
+magick() {
+  timed "$work/mem" bash -c 'for f in "$@"; do convert "$f" -fill "rgba(255,255,255,0.5)" -stroke black \
+    -strokewidth 2 -font Liberation-Sans-Bold -pointsize 72 -gravity southeast -annotate +40+40 "(c) Velmora 2026" \
+    -resize 50% -quality 95 "'"$work/out"'/$(basename "$f")"; done' _ "${files[@]}"
+}
+
+measure floor floor1
+measure velmora1 velmora 1
+measure floor2 floor2
+measure velmora2 velmora 2
+have_convert=0
+if command -v convert > /dev/null; then
+  have_convert=1
+  measure convert magick
+fi
+
+row() {  # row LABEL NAME FLOOR
+  local s="${seconds[$2]}" f="${seconds[$3]}"
+  printf '%-34s %8.2f s %9.1f ms %8.2f x %9d MB\n' "$1" "$s" "$(echo "$s * 1000 / $count" | bc -l)" \
+    "$(echo "$s / $f" | bc -l)" "$(( ${memory[$2]} / 1024 ))"
+}
+echo
+echo "Batch of $count JPEGs 4000 x 3000 -> 50 %, one text watermark, quality 95 (median of $runs runs)"
+printf '%-34s %10s %12s %10s %12s\n' "" "total" "per image" "vs floor" "peak RSS"
+row "floor (decode, halve, encode)" floor floor
+row "velmora-cli --jobs 1" velmora1 floor
+row "floor, two at once" floor2 floor2
+row "velmora-cli --jobs 2" velmora2 floor2
+if ((have_convert)); then row "ImageMagick convert" convert floor; fi

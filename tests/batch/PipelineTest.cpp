@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "batch/Pipeline.h"
+#include "batch/Runner.h"
+#include "codecs/Codecs.h"
+#include "ini/Error.h"
+
+using namespace velmora;
+using namespace velmora::batch;
+namespace fs = std::filesystem;
+
+TEST(BatchSize, SizeModesUseTheFloatAspectRatio) {
+    struct Case {
+        int w, h;
+        SizeMode mode;
+        int value;
+        int expectW, expectH;
+    } cases[] = {
+        {1024, 768, SizeMode::Width, 800, 800, 599},   {1024, 768, SizeMode::Height, 600, 800, 600},
+        {1024, 768, SizeMode::Percent, 50, 512, 384},  {1024, 768, SizeMode::Percent, 33, 337, 253},
+        {1920, 1080, SizeMode::Width, 800, 800, 449},  {3000, 2000, SizeMode::Width, 800, 800, 533},
+        {1000, 1000, SizeMode::Width, 640, 640, 640},  {1024, 768, SizeMode::Percent, 0, 0, 0},
+        {50, 40, SizeMode::Percent, 1, 0, 0},          {640, 480, SizeMode::Percent, -50, -320, -240},
+    };
+    for (const Case& c : cases) {
+        RunSettings s;
+        s.sizeMode = c.mode;
+        s.percent = s.width = s.height = c.value;
+        EXPECT_EQ(NewSize(c.w, c.h, s), std::make_pair(c.expectW, c.expectH))
+            << c.w << "x" << c.h << " mode " << int(c.mode) << " value " << c.value;
+    }
+}
+
+TEST(BatchNames, OutputPathKeepsTheNameOrTakesTheBaseName) {
+    EXPECT_EQ(BaseName("holiday.2012.png"), "holiday");
+    EXPECT_EQ(BaseName("noext"), "noext");
+    EXPECT_EQ(OutputPath("/r/out/", "/s/holiday.2012.png", "jpg"), fs::path("/r/out/holiday.jpg"));
+    EXPECT_EQ(OutputPath("/r/out/", "/s/photo.JPG", "source"), fs::path("/r/out/photo.JPG"));
+    EXPECT_EQ(OutputPath("/r/out/", "/s/a.b.c.png", "source"), fs::path("/r/out/a.b.c.png"));
+    // A result folder typed without a trailing separator is still a folder, not a name prefix.
+    EXPECT_EQ(OutputPath("/r/out", "/s/a.jpg", "source"), fs::path("/r/out/a.jpg"));
+}
+
+namespace {
+struct TempDir {
+    fs::path path = fs::temp_directory_path() / ("velmora_batch_" + std::to_string(::getpid()));
+    TempDir() { fs::create_directories(path); }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+class NoMarks final : public MarkRenderer {
+public:
+    std::size_t Count() const override { return 0; }
+    Layer Render(std::size_t, int, int) override { return {}; }
+};
+
+// A red square with a half-transparent blue layer reaching past the right edge.
+class OneMark final : public MarkRenderer {
+public:
+    std::size_t Count() const override { return 1; }
+    Layer Render(std::size_t, int w, int) override {
+        Layer layer{Bitmap(4, 2, MakeColor(0, 0, 255)), w - 2, 0, 128};
+        return layer;
+    }
+};
+}  // namespace
+
+TEST(BatchPipeline, StampsMergesResizesAndSaves) {
+    TempDir dir;
+    SaveImageFile(Bitmap(8, 6, MakeColor(255, 0, 0)), dir.path / "src.png");
+    OneMark mark;
+    RunSettings s;
+    fs::path saved = ProcessImage(mark, dir.path / "src.png", dir.path / "out", s);
+    // The result folder must exist: the caller creates it.
+    EXPECT_EQ(saved, dir.path / "out" / "src.png");
+    Bitmap result = LoadBitmap(saved);
+    // The layer reaching 2 pixels past the right edge enlarges the image; its uncovered pixels
+    // are transparent.
+    ASSERT_EQ(result.Width(), 10);
+    ASSERT_EQ(result.Height(), 6);
+    ASSERT_TRUE(result.HasAlpha());
+    EXPECT_EQ(result.Pixel(0, 0), MakeColor(255, 0, 0));
+    EXPECT_EQ(result.Alpha(9, 5), 0);
+    EXPECT_EQ(result.Alpha(9, 0), 128);
+    const Color mixed = result.Pixel(7, 0);
+    EXPECT_NEAR(RedOf(mixed), 127, 1);
+    EXPECT_NEAR(BlueOf(mixed), 128, 1);
+}
+
+TEST(BatchRunner, ReportsEveryImageInOrderAndGoesOnAfterFailures) {
+    TempDir dir;
+    std::vector<fs::path> sources;
+    for (int i = 0; i < 6; ++i) {
+        fs::path p = dir.path / ("img" + std::to_string(i) + ".png");
+        if (i != 2) SaveImageFile(Bitmap(5 + i, 4, MakeColor(10, 20, 30)), p);
+        sources.push_back(p);
+    }
+    fs::create_directories(dir.path / "out");
+    for (int jobs : {1, 3}) {
+        std::vector<std::size_t> order;
+        RunTotals totals = RunImages(
+            sources, dir.path / "out", RunSettings{}, jobs, [] { return std::make_unique<NoMarks>(); },
+            [&](const ImageOutcome& o) {
+                order.push_back(o.index);
+                EXPECT_EQ(o.Saved(), o.index != 2) << o.error;
+                if (!o.Saved()) EXPECT_NE(o.error.find("img2.png"), std::string::npos) << o.error;
+            });
+        EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
+        EXPECT_EQ(totals.saved, 5u);
+        EXPECT_EQ(totals.failed, 1u);
+    }
+}
