@@ -26,6 +26,9 @@ struct LoadedImage {
 };
 
 LoadedImage LoadImageFile(const std::filesystem::path& path);
+// Decodes bytes already in memory; `nameHint` (a file name) supplies the extension used when the
+// content has no known signature, and names the source in error messages.
+LoadedImage LoadImageMemory(std::span<const std::uint8_t> bytes, std::string_view nameHint);
 inline Bitmap LoadBitmap(const std::filesystem::path& path) { return LoadImageFile(path).bitmap; }
 
 struct SaveOptions {
@@ -35,6 +38,9 @@ struct SaveOptions {
 
 // Writes atomically (beside the target, then renamed over it).
 void SaveImageFile(const Bitmap& image, const std::filesystem::path& path, const SaveOptions& options = {});
+// Encodes into memory in the format that `extension` names (with or without dot, any case).
+std::vector<std::uint8_t> EncodeImage(const Bitmap& image, std::string_view extension,
+                                      const SaveOptions& options = {});
 
 struct ImageFormat {
     std::string name;                     // "JPEG", "PNG", ...

@@ -1,0 +1,186 @@
+#include "codecs/Codecs.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+
+#include "codecs/CodecInternal.h"
+#include "ini/AtomicFile.h"
+#include "ini/Error.h"
+
+namespace velmora {
+namespace codecs {
+
+void Fail(const std::string& reason) { throw Error(reason); }
+
+namespace {
+
+// Order matters only for sniffing: formats with a signature first, TGA (none) last.
+constexpr std::array<const Codec*, 9> kCodecs = {&kJpegCodec, &kPngCodec,  &kGifCodec,
+                                                  &kTiffCodec, &kBmpCodec,  &kJp2Codec,
+                                                  &kPnmCodec,  &kWebpCodec, &kTgaCodec};
+
+struct ExtensionEntry {
+    const char* extension;
+    const char* codec;
+};
+constexpr ExtensionEntry kExtensions[] = {
+    {"jpg", "jpeg"}, {"jpeg", "jpeg"}, {"jpe", "jpeg"}, {"png", "png"},  {"gif", "gif"},
+    {"tif", "tiff"}, {"tiff", "tiff"}, {"bmp", "bmp"},  {"tga", "tga"},  {"jp2", "jp2"},
+    {"j2k", "jp2"},  {"j2c", "jp2"},   {"jpc", "jp2"},  {"pbm", "pnm"},  {"pgm", "pnm"},
+    {"ppm", "pnm"},  {"pnm", "pnm"},   {"webp", "webp"},
+};
+
+std::string NormalizeExtension(std::string_view ext) {
+    if (!ext.empty() && ext.front() == '.') ext.remove_prefix(1);
+    std::string out(ext);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return out;
+}
+
+std::string ExtensionOf(std::string_view name) {
+    auto slash = name.find_last_of("/\\");
+    auto dot = name.find_last_of('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+    return NormalizeExtension(name.substr(dot));
+}
+
+const Codec* CodecForExtension(std::string_view ext) {
+    std::string e = NormalizeExtension(ext);
+    for (const auto& entry : kExtensions)
+        if (e == entry.extension) return FindCodec(entry.codec);
+    return nullptr;
+}
+
+LoadedImage RunDecoder(const Codec& codec, Bytes bytes) {
+    LoadedImage image = codec.decode(bytes);
+    image.metadata.format = codec.name;
+    return image;
+}
+
+}  // namespace
+
+const Codec* FindCodec(std::string_view name) {
+    for (const Codec* c : kCodecs)
+        if (name == c->name) return c;
+    return nullptr;
+}
+
+LoadedImage DecodeWith(std::string_view codecName, Bytes bytes) {
+    const Codec* codec = FindCodec(codecName);
+    if (!codec || !codec->decode) Fail("no decoder named " + std::string(codecName));
+    return RunDecoder(*codec, bytes);
+}
+
+void SplitRgba(const std::uint8_t* rgba, Bitmap& out) {
+    out.AllocateAlpha();
+    std::uint8_t* rgb = out.Data();
+    std::uint8_t* alpha = out.AlphaData();
+    for (std::size_t i = 0, n = out.PixelCount(); i < n; ++i, rgba += 4, rgb += 3) {
+        rgb[0] = rgba[0];
+        rgb[1] = rgba[1];
+        rgb[2] = rgba[2];
+        alpha[i] = rgba[3];
+    }
+    DropOpaqueAlpha(out);
+}
+
+void JoinRgbaRow(const Bitmap& image, int y, std::uint8_t* rgba) {
+    const std::uint8_t* rgb = image.Row(y);
+    const std::uint8_t* alpha = image.HasAlpha() ? image.AlphaRow(y) : nullptr;
+    for (int x = 0; x < image.Width(); ++x, rgb += 3, rgba += 4) {
+        rgba[0] = rgb[0];
+        rgba[1] = rgb[1];
+        rgba[2] = rgb[2];
+        rgba[3] = alpha ? alpha[x] : 255;
+    }
+}
+
+void DropOpaqueAlpha(Bitmap& image) {
+    if (!image.HasAlpha()) return;
+    const std::uint8_t* a = image.AlphaData();
+    const std::uint8_t* end = a + image.PixelCount();
+    if (std::all_of(a, end, [](std::uint8_t v) { return v == 255; })) image.RemoveAlpha();
+}
+
+}  // namespace codecs
+
+using namespace codecs;
+
+LoadedImage LoadImageMemory(std::span<const std::uint8_t> bytes, std::string_view nameHint) {
+    std::string name(nameHint);
+    try {
+        if (bytes.empty()) Fail("the file is empty");
+        for (const Codec* c : kCodecs)
+            if (c->sniff && c->decode && c->sniff(bytes)) return RunDecoder(*c, bytes);
+        const Codec* byExtension = CodecForExtension(ExtensionOf(name));
+        if (byExtension && byExtension->decode) return RunDecoder(*byExtension, bytes);
+        Fail("not an image in a format this program reads");
+    } catch (const std::bad_alloc&) {
+        throw Error("Cannot read " + name + ": not enough memory");
+    } catch (const Error& e) {
+        throw Error("Cannot read " + name + ": " + e.what());
+    }
+}
+
+LoadedImage LoadImageFile(const std::filesystem::path& path) {
+    std::string data = ReadWholeFile(path);
+    return LoadImageMemory(
+        std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()), path.string());
+}
+
+std::vector<std::uint8_t> EncodeImage(const Bitmap& image, std::string_view extension,
+                                      const SaveOptions& options) {
+    const Codec* codec = CodecForExtension(extension);
+    if (!codec || !codec->encode)
+        Fail("\"" + NormalizeExtension(extension) + "\" names no image format this program writes");
+    if (image.Empty()) Fail("the image is empty");
+    return codec->encode(image, options);
+}
+
+void SaveImageFile(const Bitmap& image, const std::filesystem::path& path, const SaveOptions& options) {
+    std::vector<std::uint8_t> encoded;
+    try {
+        encoded = EncodeImage(image, ExtensionOf(path.string()), options);
+    } catch (const std::bad_alloc&) {
+        throw Error("Cannot write " + path.string() + ": not enough memory");
+    } catch (const Error& e) {
+        throw Error("Cannot write " + path.string() + ": " + e.what());
+    }
+    // Encoding happens before the file is touched, so an encoder failure leaves nothing behind.
+    AtomicFile file(path);
+    file.Write(encoded.data(), encoded.size());
+    file.Commit();
+}
+
+namespace {
+std::vector<ImageFormat> MakeFormats() {
+    return {
+        {"JPEG", {"jpg", "jpeg", "jpe"}, true, true}, {"PNG", {"png"}, true, true},
+        {"GIF", {"gif"}, true, true},                 {"TIFF", {"tif", "tiff"}, true, true},
+        {"BMP", {"bmp"}, true, true},                 {"TGA", {"tga"}, true, true},
+        {"WebP", {"webp"}, true, true},
+        {"JPEG 2000", {"jp2", "j2k", "j2c", "jpc"}, true, false},
+        {"PNM", {"pbm", "pgm", "ppm", "pnm"}, true, false},
+    };
+}
+}  // namespace
+
+std::span<const ImageFormat> ImageFormats() {
+    static const std::vector<ImageFormat> formats = MakeFormats();
+    return formats;
+}
+
+bool IsWritableExtension(std::string_view extension) {
+    const Codec* c = CodecForExtension(extension);
+    return c && c->encode;
+}
+
+bool IsReadableExtension(std::string_view extension) {
+    const Codec* c = CodecForExtension(extension);
+    return c && c->decode;
+}
+
+}  // namespace velmora
