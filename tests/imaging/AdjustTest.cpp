@@ -1,0 +1,65 @@
+#include "imaging/Adjust.h"
+
+#include <gtest/gtest.h>
+
+#include "TestBitmaps.h"
+
+namespace velmora {
+namespace {
+
+TEST(Adjust, ZeroLeavesEveryPixelUnchanged) {
+    Bitmap b = test::RandomBitmap(64, 32, true);
+    const Bitmap original = b;
+    AdjustBrightnessContrastSaturation(b, 0, 0, 0);
+    EXPECT_EQ(b, original);
+}
+
+TEST(Adjust, ExtremesGiveGreyBlackAndFlatPivot) {
+    struct Case {
+        int b, c, s;
+        bool (*holds)(std::uint8_t r, std::uint8_t g, std::uint8_t bl);
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, 0, -100, [](std::uint8_t r, std::uint8_t g, std::uint8_t bl) { return r == g && g == bl; }, "grey"},
+        {-100, 0, 0, [](std::uint8_t r, std::uint8_t g, std::uint8_t bl) { return r == 0 && g == 0 && bl == 0; }, "black"},
+        {0, -100, 0, [](std::uint8_t r, std::uint8_t g, std::uint8_t bl) { return r == 128 && g == 128 && bl == 128; }, "flat"},
+        {100, 0, 0, [](std::uint8_t r, std::uint8_t g, std::uint8_t bl) { return r == 255 && g == 255 && bl == 255; }, "white"},
+    };
+    for (const Case& c : cases) {
+        Bitmap b = test::RandomBitmap(32, 32, true, 5);
+        const Bitmap original = b;
+        AdjustBrightnessContrastSaturation(b, c.b, c.c, c.s);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const std::uint8_t* p = b.Row(y) + 3 * x;
+                ASSERT_TRUE(c.holds(p[0], p[1], p[2])) << c.what << " at " << x << "," << y;
+                ASSERT_EQ(b.Alpha(x, y), original.Alpha(x, y));
+            }
+    }
+}
+
+TEST(Adjust, DirectionsOfEachSlider) {
+    Bitmap b(1, 1, MakeColor(200, 100, 60));
+    Bitmap brighter = b, moreContrast = b, moreColour = b;
+    AdjustBrightnessContrastSaturation(brighter, 30, 0, 0);
+    AdjustBrightnessContrastSaturation(moreContrast, 0, 30, 0);
+    AdjustBrightnessContrastSaturation(moreColour, 0, 0, 50);
+    EXPECT_GT(RedOf(brighter.Pixel(0, 0)), 200);
+    EXPECT_GT(BlueOf(brighter.Pixel(0, 0)), 60);
+    EXPECT_GT(RedOf(moreContrast.Pixel(0, 0)), 200);  // above the pivot moves up
+    EXPECT_LT(BlueOf(moreContrast.Pixel(0, 0)), 60);  // below it moves down
+    EXPECT_GT(RedOf(moreColour.Pixel(0, 0)), 200);    // away from the mean 120
+    EXPECT_LT(BlueOf(moreColour.Pixel(0, 0)), 60);
+}
+
+TEST(Adjust, RectangleLimitsTheChange) {
+    Bitmap b(6, 4, MakeColor(90, 150, 210));
+    AdjustBrightnessContrastSaturation(b, -100, 0, 0, Rect{4, 2, 10, 10});
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(b.Pixel(x, y), x >= 4 && y >= 2 ? kBlack : MakeColor(90, 150, 210)) << x << "," << y;
+}
+
+}  // namespace
+}  // namespace velmora

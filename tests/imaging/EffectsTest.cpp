@@ -1,0 +1,135 @@
+#include "imaging/Effects.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "TestBitmaps.h"
+
+namespace velmora {
+namespace {
+
+constexpr Color kInk = 0x0000FF, kEffect = 0x00FF00;
+
+// A w × h layer, clear everywhere except opaque ink pixels.
+Bitmap Clear(int w, int h) {
+    Bitmap b(w, h, kWhite);
+    b.SetAlpha(0);
+    return b;
+}
+
+std::set<std::pair<int, int>> Covered(const Bitmap& b) {
+    std::set<std::pair<int, int>> s;
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x)
+            if (b.Alpha(x, y) != 0) s.insert({x, y});
+    return s;
+}
+
+TEST(Effects, KeyColorClearsExactMatchesOnly) {
+    Bitmap b(3, 1, kWhite);
+    b.SetPixel(1, 0, 0xFEFFFF);  // one step off in red
+    b.SetPixel(2, 0, 0xFFFFFE);
+    KeyColor(b, kWhite);
+    ASSERT_TRUE(b.HasAlpha());
+    EXPECT_EQ(b.Alpha(0, 0), 0);
+    EXPECT_EQ(b.Alpha(1, 0), 255);
+    EXPECT_EQ(b.Alpha(2, 0), 255);
+    b.SetPixelAlpha(1, 0, 40);
+    KeyColor(b, 0x000000);
+    EXPECT_EQ(b.Alpha(1, 0), 40);  // other pixels keep their alpha
+}
+
+TEST(Effects, OutlineOfASinglePixel) {
+    Bitmap b = Clear(10, 10);
+    b.SetPixel(5, 5, kInk);
+    b.SetPixelAlpha(5, 5, 255);
+    DrawOutline(b, 1, kEffect);
+    ASSERT_EQ(b.Width(), 18);
+    ASSERT_EQ(b.Height(), 18);
+    EXPECT_EQ(b.Pixel(9, 9), kInk);
+    const std::set<std::pair<int, int>> outline = {{8, 8}, {10, 8}, {8, 10}, {10, 10},
+                                                   {9, 7}, {7, 9}, {11, 9}, {9, 11}};
+    std::set<std::pair<int, int>> expected = outline;
+    expected.insert({9, 9});
+    EXPECT_EQ(Covered(b), expected);
+    for (auto [x, y] : outline) {
+        EXPECT_EQ(b.Pixel(x, y), kEffect) << x << "," << y;
+        EXPECT_EQ(b.Alpha(x, y), 255);
+    }
+}
+
+TEST(Effects, ShadowGrowthAndMargins) {
+    struct Case {
+        double radius;
+        int ox, oy, growth, margin;
+    };
+    const Case cases[] = {
+        {3, 3, 3, 21, 10},  // 2·3 + 15
+        {0, 1, -1, 2, 1},
+        {0.5, 0, 0, 2, 1},  // trunc(2.5)
+        {-1, 0, 0, 1, 0},   // a negative radius shrinks g, never below 1
+        {0, -4, 2, 8, 4},
+    };
+    for (const Case& c : cases) {
+        Bitmap b(10, 6, kInk);  // opaque, no alpha plane: the plane is made at 255
+        AddSoftShadow(b, c.radius, c.ox, c.oy, kEffect);
+        ASSERT_EQ(b.Width(), 10 + c.growth);
+        ASSERT_EQ(b.Height(), 6 + c.growth);
+        EXPECT_EQ(b.Pixel(c.margin, c.margin), kInk);
+        EXPECT_EQ(b.Alpha(c.margin, c.margin), 255);
+        EXPECT_EQ(b.Alpha(c.margin + 9, c.margin + 5), 255);
+        if (c.margin > 0) {
+            EXPECT_NE(b.Pixel(c.margin - 1, c.margin), kInk);
+        }
+    }
+}
+
+TEST(Effects, SoftShadowLiesBelowRightOnlyWhereTheLayerWasClear) {
+    Bitmap b(10, 10, kInk);
+    AddSoftShadow(b, 3, 3, 3, kEffect);
+    ASSERT_EQ(b.Width(), 31);
+    // Content from (10, 10) to (19, 19), untouched; margins 10 left/top, 11 right/bottom.
+    for (int y = 10; y < 20; ++y)
+        for (int x = 10; x < 20; ++x) ASSERT_EQ(b.Alpha(x, y), 255);
+    EXPECT_EQ(b.Pixel(15, 15), kInk);
+    // Beside the box the shadow shows in its colour, stronger where it was shifted to.
+    EXPECT_EQ(b.Pixel(20, 15), kEffect);
+    EXPECT_GT(b.Alpha(20, 15), b.Alpha(9, 15));
+    EXPECT_GT(b.Alpha(15, 21), b.Alpha(15, 8));
+    // The far corner gets nothing: the shifted blur starts 3 px in from it.
+    EXPECT_EQ(b.Alpha(0, 0), 0);
+    EXPECT_EQ(b.Pixel(0, 0), kBlack);
+    // The blur is symmetric about the shifted box centre (17.5, 17.5) on each axis.
+    EXPECT_GT(b.Alpha(7, 15), 0);
+    EXPECT_EQ(b.Alpha(7, 15), b.Alpha(28, 15));
+    EXPECT_EQ(b.Alpha(15, 7), b.Alpha(15, 28));
+}
+
+TEST(Effects, VolumeStepsTowardTheAngle) {
+    Bitmap b = Clear(1, 1);
+    b.SetPixelAlpha(0, 0, 255);
+    DrawVolume(b, 1, kEffect, 90);  // one step (0, 2): g = 4
+    ASSERT_EQ(b.Width(), 5);
+    ASSERT_EQ(b.Height(), 5);
+    EXPECT_EQ(Covered(b), (std::set<std::pair<int, int>>{{2, 2}, {2, 4}}));
+    EXPECT_EQ(b.Pixel(2, 4), kEffect);
+
+    Bitmap diag = Clear(1, 1);
+    diag.SetPixelAlpha(0, 0, 255);
+    DrawVolume(diag, 2, kEffect, 45);  // steps (1, 1), (2, 2): g = 2, then 4
+    ASSERT_EQ(diag.Width(), 7);
+    EXPECT_EQ(Covered(diag), (std::set<std::pair<int, int>>{{3, 3}, {4, 4}, {5, 5}, {6, 6}}));
+}
+
+TEST(Effects, EmptyBitmapIsSkipped) {
+    Bitmap b;
+    KeyColor(b, kWhite);
+    AddSoftShadow(b, 3, 3, 3, kEffect);
+    DrawOutline(b, 2, kEffect);
+    DrawVolume(b, 3, kEffect, 45);
+    EXPECT_TRUE(b.Empty());
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,120 @@
+#include "imaging/Resample.h"
+
+#include <gtest/gtest.h>
+
+#include "TestBitmaps.h"
+
+namespace velmora {
+namespace {
+
+TEST(Resample, RequestedSizes) {
+    struct Case {
+        int w, h, rw, rh, ew, eh;
+    };
+    const Case cases[] = {
+        {1024, 768, 800, 599, 800, 599},
+        {1024, 768, 0, 0, 1024, 768},    // 0 keeps a side
+        {1024, 768, 0, 300, 1024, 300},
+        {1024, 768, -500, -400, 500, 400},  // negative by absolute value
+        {1024, 768, -1, 384, 512, 384},     // −1 keeps proportions
+        {1024, 768, 512, -1, 512, 384},
+        {1024, 768, -1, -300, 400, 300},
+        {1024, 768, 1000, -1, 1000, 750},
+        {1024, 768, -1, 0, 1024, 768},
+        {1024, 768, 1, -1, 1, 1},           // 0.75 becomes 1
+        {1024, 768, -1, -1, 1024, 768},
+        {3, 1000, -1, 1, 1, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResampleSize(c.w, c.h, c.rw, c.rh), std::pair(c.ew, c.eh))
+            << c.w << "x" << c.h << " to " << c.rw << "," << c.rh;
+}
+
+TEST(Resample, OwnSizeAndEmptyImageAreLeftAlone) {
+    Bitmap b = test::RandomBitmap(17, 9, true);
+    const Bitmap original = b;
+    Resample(b, 17, 9);
+    EXPECT_EQ(b, original);
+    Resample(b, 0, -9);
+    EXPECT_EQ(b, original);
+    Bitmap empty;
+    Resample(empty, 100, 100);
+    EXPECT_TRUE(empty.Empty());
+}
+
+TEST(Resample, FlatImageStaysFlatInEveryChannel) {
+    Bitmap b(1024, 768, 0x4080C0);
+    b.SetAlpha(77);
+    for (auto [w, h] : {std::pair(800, 599), std::pair(333, 1000), std::pair(1500, 7)}) {
+        Bitmap r = b;
+        Resample(r, w, h);
+        ASSERT_EQ(r.Width(), w);
+        ASSERT_EQ(r.Height(), h);
+        ASSERT_TRUE(r.HasAlpha());
+        for (int y = 0; y < h; y += 3)
+            for (int x = 0; x < w; x += 3) {
+                ASSERT_EQ(r.Pixel(x, y), 0x4080C0u) << x << "," << y;
+                ASSERT_EQ(r.Alpha(x, y), 77);
+            }
+    }
+}
+
+// Row of grey values, one pixel high, alpha equal to the grey (so the plane is checked too).
+Bitmap GreyRow(std::initializer_list<int> values) {
+    Bitmap b(int(values.size()), 1);
+    b.SetAlpha(0);
+    int x = 0;
+    for (int v : values) {
+        b.SetPixel(x, 0, MakeColor(std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)));
+        b.AlphaRow(0)[x++] = std::uint8_t(v);
+    }
+    return b;
+}
+
+TEST(Resample, GrowingInterpolatesAndShrinkingAverages) {
+    struct Case {
+        std::initializer_list<int> source;
+        int width;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        // Centres aligned: positions −0.25, 0.25, 0.75, 1.25, held at the ends.
+        {{0, 255}, 4, {0, 64, 191, 255}},
+        // 3 → 2: each target covers 1.5 source pixels.
+        {{0, 90, 180}, 2, {30, 150}},
+        {{10, 20, 31, 40}, 2, {15, 36}},  // halving: pairs averaged, halves rounded up
+        {{0, 30, 60, 90, 120, 150}, 1, {75}},
+    };
+    for (const Case& c : cases) {
+        Bitmap b = GreyRow(c.source);
+        Resample(b, c.width, 0);
+        ASSERT_EQ(b.Width(), c.width);
+        for (int x = 0; x < c.width; ++x) {
+            EXPECT_EQ(RedOf(b.Pixel(x, 0)), c.expected[std::size_t(x)]) << x;
+            EXPECT_EQ(b.Alpha(x, 0), c.expected[std::size_t(x)]) << x;
+        }
+    }
+}
+
+TEST(Resample, ExactHalvingIsTheBoxAverageOfTheSeparablePasses) {
+    const Bitmap b = test::RandomBitmap(8, 6, true);
+    // Halving both sides at once and one side at a time give the same 2 × 2 averages.
+    Bitmap both = b, rowsOnly = b;
+    Resample(both, 4, 3);
+    Resample(rowsOnly, 4, 0);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const std::uint8_t* a = b.Row(2 * y) + 6 * x;
+            const std::uint8_t* c = b.Row(2 * y + 1) + 6 * x;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(both.Row(y)[3 * x + k], (a[k] + a[k + 3] + c[k] + c[k + 3] + 2) / 4);
+                EXPECT_EQ(rowsOnly.Row(2 * y)[3 * x + k], (a[k] + a[k + 3] + 1) / 2);
+            }
+            const std::uint8_t* p = b.AlphaRow(2 * y) + 2 * x;
+            const std::uint8_t* q = b.AlphaRow(2 * y + 1) + 2 * x;
+            EXPECT_EQ(both.AlphaRow(y)[x], (p[0] + p[1] + q[0] + q[1] + 2) / 4);
+        }
+}
+
+}  // namespace
+}  // namespace velmora
