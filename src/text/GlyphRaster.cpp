@@ -24,9 +24,11 @@ const GlyphImage& GlyphRaster::Glyph(std::uint32_t glyphId) {
 GlyphImage GlyphRaster::Render(std::uint32_t glyphId) const {
     GlyphImage image;
     FT_Face face = face_.get();
-    // Hinted for monochrome output (FreeType then uses the font's full hinting, as desktop
-    // black-and-white text does); embedded bitmaps are skipped so horizontal scaling applies.
-    if (FT_Load_Glyph(face, glyphId, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0) return image;
+    // Snapped to the pixel grid vertically only: horizontally the glyphs keep the proportions the
+    // line's advances are measured with, so letters are evenly spaced (full hinting narrows or
+    // widens glyphs against their advances and opens gaps). Embedded bitmaps are skipped so the
+    // horizontal scaling applies. The rendering below is still strictly two-level.
+    if (FT_Load_Glyph(face, glyphId, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0) return image;
     FT_GlyphSlot slot = face->glyph;
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return image;
     if (style_.boldStrength > 0)
