@@ -1,0 +1,84 @@
+#include "marks/EditorState.h"
+
+#include <system_error>
+#include <tuple>
+
+#include "codecs/Codecs.h"
+#include "ini/Error.h"
+
+namespace velmora::marks {
+
+namespace {
+// Enough for the fonts of a project; beyond it the cache starts over.
+constexpr std::size_t kMaxFonts = 64;
+constexpr std::size_t kMaxPictures = 16;
+constexpr std::size_t kMaxFits = 256;
+
+bool SameFont(const text::LogFont& a, const text::LogFont& b) {
+    return std::tie(a.height, a.width, a.weight, a.italic, a.face) ==
+           std::tie(b.height, b.width, b.weight, b.italic, b.face);
+}
+}  // namespace
+
+EditorState::EditorState() = default;
+EditorState::~EditorState() = default;
+
+std::shared_ptr<const text::DrawingFont> EditorState::FontFor(const text::LogFont& description) {
+    for (const FontEntry& e : fonts_)
+        if (SameFont(e.description, description)) return e.font;
+    if (fonts_.size() >= kMaxFonts) fonts_.clear();
+    auto font = text::DrawingFont::Make(description);
+    fonts_.push_back({description, font});
+    return font;
+}
+
+void EditorState::AdoptFont(const text::LogFont& description,
+                            std::shared_ptr<const text::DrawingFont> font) {
+    for (FontEntry& e : fonts_)
+        if (SameFont(e.description, description)) {
+            e.font = std::move(font);
+            return;
+        }
+    if (fonts_.size() >= kMaxFonts) fonts_.clear();
+    fonts_.push_back({description, std::move(font)});
+}
+
+void EditorState::LoadPicture(const std::string& path) {
+    if (path.empty()) throw Error("Cannot open picture: no file name given");
+    std::error_code ec;
+    const std::filesystem::path p(path);
+    const auto modified = std::filesystem::last_write_time(p, ec);
+    const auto size = ec ? 0 : std::filesystem::file_size(p, ec);
+    if (!ec) {
+        // A file changed since its last decode is read again.
+        for (const PictureEntry& e : pictures_) {
+            if (e.path == path && e.modified == modified && e.size == size) {
+                // PictureView is only ever filled here, so the same path means the same decode.
+                if (PictureView.path != path) PictureView.bitmap = e.bitmap;
+                PictureView.path = path;
+                return;
+            }
+        }
+    }
+    Bitmap loaded = LoadBitmap(p);  // throws Error naming the file
+    std::erase_if(pictures_, [&](const PictureEntry& e) { return e.path == path; });
+    if (pictures_.size() >= kMaxPictures) pictures_.erase(pictures_.begin());
+    if (!ec) pictures_.push_back({path, modified, size, loaded});
+    PictureView.bitmap = std::move(loaded);
+    PictureView.path = path;
+}
+
+const EditorState::FitMemo* EditorState::FindFit(const FitMemo& key) const {
+    for (const FitMemo& m : fits_)
+        if (m.target == key.target && m.bound == key.bound && m.weight == key.weight &&
+            m.italic == key.italic && m.face == key.face && m.text == key.text)
+            return &m;
+    return nullptr;
+}
+
+void EditorState::RememberFit(FitMemo memo) {
+    if (fits_.size() >= kMaxFits) fits_.clear();
+    fits_.push_back(std::move(memo));
+}
+
+}  // namespace velmora::marks

@@ -1,0 +1,51 @@
+#pragma once
+// The project file: one section per watermark, named by the watermark, in list order, holding
+// the 32 keys of the record and then the three shadow keys.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ini/Profile.h"
+#include "marks/Marks.h"
+
+namespace velmora::marks {
+
+// The keys of one section in the order they are written.
+inline constexpr const char* kProjectKeys[35] = {
+    "Type",         "Font Name",     "Font Style",    "Font Size",     "Font Color",   "Font Opacity",
+    "Brush Style",  "Brush Color",   "Text String",   "Picture",       "Position",     "angle",
+    "flipH",        "flipV",         "Position Type", "Offset X",      "Offset Y",     "Tile Space X",
+    "Tile Space Y", "Auto Fit Size", "background",    "outline",       "OutlineColor", "sizeOutline",
+    "volume",       "VolumeColor",   "sizeVolume",    "angleVolume",   "shadow",       "ShadowColor",
+    "offsetShadow", "angleShadow",   "shadowOffsetX", "shadowOffsetY", "shadowRadius"};
+
+enum class ValueKind { Text, Integer, Boolean, Color };
+ValueKind KindOfKey(const std::string& key);
+
+// The style word of a font: "", "fsItalic", "fsBold" or "fsBold fsItalic".
+std::string StyleWord(const FontSpec& font);
+
+// One key of a record: its file text and, for numbers, booleans and colours, its value.
+struct KeyValue {
+    const char* key;
+    ValueKind kind;
+    std::string text;
+    std::int64_t number = 0;
+};
+// The 35 keys of a record, in file order.
+std::vector<KeyValue> MarkValues(const Marks& mark);
+
+// Reads every section, in file order, with the defaults of missing or malformed values.
+MarksList ReadProject(const ini::Profile& profile);
+// A missing or unreadable file throws Error naming it.
+MarksList LoadProject(const std::filesystem::path& path);
+
+// The section names a list is saved under: trimmed, "]" replaced, empty ones "Watermark N",
+// and repeated ones (letter case ignored) made unique with " (2)", " (3)", ...
+std::vector<std::string> SectionNames(const MarksList& list);
+ini::Profile WriteProject(const MarksList& list, std::vector<std::string>* names = nullptr);
+// Replaces the file atomically with the current list only; returns the names as saved.
+std::vector<std::string> SaveProject(const MarksList& list, const std::filesystem::path& path);
+
+}  // namespace velmora::marks

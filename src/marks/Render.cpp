@@ -1,0 +1,280 @@
+#include "marks/Render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "imaging/Effects.h"
+#include "imaging/Geometry.h"
+#include "imaging/Resample.h"
+#include "marks/Opacity.h"
+#include "marks/Editor.h"
+#include "marks/Tiles.h"
+
+namespace velmora::marks {
+
+namespace {
+
+int Saturate(std::int64_t v) {
+    return int(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// A logical font's face holds at most 31 characters; cut at a whole UTF-8 character.
+std::string FaceName(const std::string& face) {
+    if (face.size() <= 31) return face;
+    std::size_t n = 31;
+    while (n > 0 && (static_cast<unsigned char>(face[n]) & 0xC0) == 0x80) --n;
+    return face.substr(0, n);
+}
+
+int WidthFor(int height) { return static_cast<int>(std::trunc(0.45 * double(height))); }
+
+bool IsText(const EditorState& s) { return s.TypeIndex != 1; }
+bool IsDefaultPage(const EditorState& s) { return s.PositionPage != 1; }
+
+// Auto fit: grow a cell-height font from 9 until the text is at least as wide as the target.
+// The search ends above max(9, ImageHeight) at the latest, and an empty text makes no trial.
+void AutoFitFont(EditorState& s) {
+    const std::string& textString = s.EditText;
+    const std::int64_t target = std::int64_t(s.ImageWidth) - 4 * std::int64_t(s.OffsetX) - 20;
+    const int bound = std::max(9, s.ImageHeight);
+    s.TextExtent.cx = 10;
+    s.FitHeight = 8;
+    if (textString.empty() || target <= s.TextExtent.cx) return;
+
+    EditorState::FitMemo key;
+    key.text = textString;
+    key.face = FaceName(s.FontDialog.face);
+    key.weight = s.FontWeight;
+    key.italic = s.FontItalic;
+    key.target = Saturate(target);
+    key.bound = bound;
+    if (const EditorState::FitMemo* memo = s.FindFit(key)) {
+        // Same inputs, same search: go straight to its result.
+        s.FitHeight = memo->fitHeight;
+        MakeDrawingFont(s, WidthFor(s.FitHeight), s.FitHeight, s.FontDialog.face, s.FontWeight, s.FontItalic, 0);
+        s.TextExtent.cx = s.FontFor(s.WorkFont)->Extent(textString).width;
+        return;
+    }
+    std::shared_ptr<const text::DrawingFont> font;
+    while (s.TextExtent.cx < target && s.FitHeight <= bound) {
+        ++s.FitHeight;
+        MakeDrawingFont(s, WidthFor(s.FitHeight), s.FitHeight, s.FontDialog.face, s.FontWeight, s.FontItalic, 0);
+        // Trial fonts are not cached: only the last one is drawn with.
+        font = text::DrawingFont::Make(s.WorkFont);
+        s.TextExtent.cx = font->Extent(textString).width;
+    }
+    s.AdoptFont(s.WorkFont, font);
+    key.fitHeight = s.FitHeight;
+    key.madeTrial = true;
+    s.RememberFit(std::move(key));
+}
+
+// A picture without auto fit: its colours and (unlike the old program) its own transparency, at its
+// own size at (0, 0); what does not fit into the box is cut.
+void CopyPicture(const Bitmap& picture, Bitmap& layer) {
+    const int w = std::min(picture.Width(), layer.Width());
+    const int h = std::min(picture.Height(), layer.Height());
+    if (picture.HasAlpha()) layer.EnsureAlpha(255);
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(layer.Row(y), picture.Row(y), std::size_t(w) * 3);
+        if (picture.HasAlpha()) std::memcpy(layer.AlphaRow(y), picture.AlphaRow(y), std::size_t(w));
+    }
+}
+
+// An auto-fitted picture: the layer covers the image; the picture is stretched into the rectangle
+// at (ox, oy) of (W − 4 ox) × (H − 4 oy), its alpha there limited by the opacity.
+void StretchPicture(EditorState& s, Bitmap& layer) {
+    const int W = s.ImageWidth, H = s.ImageHeight;
+    layer.Resize(W, H, s.BrushColor);
+    if (layer.Empty()) return;
+    layer.SetAlpha(255);
+    const std::int64_t rw = std::int64_t(W) - 4 * std::int64_t(s.OffsetX);
+    const std::int64_t rh = std::int64_t(H) - 4 * std::int64_t(s.OffsetY);
+    const Bitmap& picture = s.PictureView.bitmap;
+    if (rw < 1 || rh < 1 || picture.Empty()) return;
+    Bitmap::CheckSize(rw, rh);
+    const Rect clip = ClipRect(Rect{s.OffsetX, s.OffsetY, int(rw), int(rh)}, W, H);
+    if (clip.Empty()) return;
+    const Bitmap scaled = Resampled(picture, int(rw), int(rh));
+    const std::uint8_t opacity = static_cast<std::uint8_t>(LayerOpacity(s.Opacity));
+    for (int y = clip.y; y < clip.y + clip.height; ++y) {
+        const int sy = y - s.OffsetY;
+        const int sx = clip.x - s.OffsetX;
+        std::memcpy(layer.Row(y) + std::size_t(clip.x) * 3, scaled.Row(sy) + std::size_t(sx) * 3,
+                    std::size_t(clip.width) * 3);
+        std::uint8_t* a = layer.AlphaRow(y) + clip.x;
+        if (scaled.HasAlpha()) {
+            const std::uint8_t* pa = scaled.AlphaRow(sy) + sx;
+            for (int x = 0; x < clip.width; ++x) a[x] = std::min(pa[x], opacity);
+        } else {
+            std::memset(a, opacity, std::size_t(clip.width));
+        }
+    }
+}
+
+// Keying, the three effects, mirroring and rotation, in this order, on a non-empty layer.
+void ApplyEffects(EditorState& s, Bitmap& bm) {
+    if (bm.Empty()) return;
+    if (!s.BackgroundBox) KeyColor(bm, s.BrushColor);
+    if (s.Outline) {
+        s.SavedFontColor = s.FontColor;
+        s.FontColor = s.OutlineColor;
+        DrawOutline(bm, s.OutlineSize, s.OutlineColor);
+        s.FontColor = s.SavedFontColor;
+    }
+    if (s.Volume) {
+        s.SavedFontColor = s.FontColor;
+        s.FontColor = s.VolumeColor;
+        DrawVolume(bm, s.VolumeSize, s.VolumeColor, s.VolumeAngle);
+        s.FontColor = s.SavedFontColor;
+    }
+    if (s.Shadow) AddSoftShadow(bm, double(s.ShadowRadius), s.ShadowOffsetX, s.ShadowOffsetY, s.ShadowColor);
+    if (s.FlipH) FlipHorizontal(bm);
+    if (s.FlipV) FlipVertical(bm);
+    if (s.Angle != 0) bm = Rotate(bm, s.Angle, s.BrushColor);
+}
+
+}  // namespace
+
+void MakeDrawingFont(EditorState& s, int width, int height, const std::string& face, int weight, int italic,
+                     int /*escapement: always 0 for watermarks*/) {
+    text::LogFont f = s.WorkFont;
+    f.height = height;
+    f.width = width;
+    f.weight = weight;
+    f.italic = italic != 0;
+    f.face = FaceName(face);
+    s.LogFont = f;
+    s.WorkFont = f;
+}
+
+void SizeBox(EditorState& s, const std::string& textString) {
+    int cx, cy, margin;
+    if (IsText(s)) {
+        const text::TextSize e = s.FontFor(s.WorkFont)->Extent(textString);
+        cx = e.width;
+        cy = e.height;
+        margin = 20;
+    } else {
+        cx = s.PictureView.bitmap.Width();
+        cy = s.PictureView.bitmap.Height();
+        margin = 10;
+    }
+    if (s.ImageWidth < cx) cx = Saturate(std::int64_t(s.ImageWidth) - margin);
+    if (s.ImageHeight < cy) cy = Saturate(std::int64_t(s.ImageHeight) - margin);
+    s.TextExtent = {cx, cy};
+    s.CurrentLayer.bitmap.Resize(cx, cy, s.BrushColor);
+}
+
+void PlaceLayer(EditorState& s) {
+    const std::int64_t W = s.ImageWidth, H = s.ImageHeight;
+    const std::int64_t cx = s.TextExtent.cx, cy = s.TextExtent.cy;
+    const std::int64_t ox = s.OffsetX, oy = s.OffsetY;
+    if (!IsDefaultPage(s)) {
+        // A tiled layer lies at the offsets, whatever was placed before.
+        s.LayerPosX = s.OffsetX;
+        s.LayerPosY = s.OffsetY;
+        return;
+    }
+    const std::int64_t left = ox, centreX = (W - cx) / 2 + ox, right = W - cx - ox;
+    const std::int64_t top = oy, centreY = (H - cy) / 2 + oy, bottom = H - cy - oy;
+    const std::string& p = s.Position;
+    std::int64_t x = s.LayerPosX, y = s.LayerPosY;
+    if (p == "LeftUp") x = left, y = top;
+    else if (p == "Up") x = centreX, y = top;
+    else if (p == "RightUp") x = right, y = top;
+    else if (p == "Left") x = left, y = centreY;
+    else if (p == "Center") x = centreX, y = centreY;
+    else if (p == "Right") x = right, y = centreY;
+    else if (p == "LeftDown") x = left, y = bottom;
+    else if (p == "Down") x = centreX, y = bottom;
+    else if (p == "RightDown") x = right, y = bottom;
+    if (s.AutoFit) {
+        if (IsText(s)) x = (W - cx) / 2, y = (H - cy) / 2;
+        else x = ox, y = oy;
+    }
+    s.LayerPosX = Saturate(x);
+    s.LayerPosY = Saturate(y);
+}
+
+void DrawTiles(EditorState& s, const Bitmap& cell, Bitmap& layer) {
+    const std::int64_t W = s.ImageWidth, H = s.ImageHeight;
+    const std::int64_t pitchX = std::max<std::int64_t>(1, std::int64_t(cell.Width()) + s.TileSpaceX);
+    const std::int64_t pitchY = std::max<std::int64_t>(1, std::int64_t(cell.Height()) + s.TileSpaceY);
+    const std::int64_t lw = W - s.TileSpaceX - 20, lh = H - s.TileSpaceY - 20;
+    TileGrid grid;
+    grid.pitchX = pitchX;
+    grid.pitchY = pitchY;
+    grid.columns = std::max<std::int64_t>(0, W / pitchX + 1);
+    grid.rows = std::max<std::int64_t>(0, H / pitchY + 1);
+    if (lw <= 0 || lh <= 0) {
+        layer = Bitmap();
+        return;
+    }
+    Bitmap::CheckSize(lw, lh);
+    // The layer held only the brush colour before, so both resizes come down to a fresh fill.
+    layer = Bitmap(int(lw), int(lh), s.BrushColor);
+    if (IsText(s))
+        DrawTextTiles(*s.FontFor(s.WorkFont), s.EditText, s.FontColor, s.BrushColor, grid, layer);
+    else
+        DrawPictureTiles(s.PictureView.bitmap, grid, layer);
+}
+
+void RenderLayer(EditorState& s) {
+    Layer& layer = s.CurrentLayer;
+    Bitmap& bm = layer.bitmap;
+    bm = Bitmap();  // nothing of the previous content survives
+    const bool text = IsText(s), defaultPage = IsDefaultPage(s);
+    if (text && defaultPage) {
+        s.FontItalic = s.FontDialog.italic ? 1 : 0;
+        s.FontWeight = s.FontDialog.bold ? 1000 : 0;
+        if (s.AutoFit) {
+            AutoFitFont(s);
+        } else {
+            const int h = s.FontDialog.height;
+            MakeDrawingFont(s, WidthFor(h), h, s.FontDialog.face, s.FontWeight, s.FontItalic, 0);
+        }
+    }
+    layer.opacity = LayerOpacity(s.Opacity);
+    SizeBox(s, s.EditText);
+    PlaceLayer(s);
+    layer.x = s.LayerPosX;
+    layer.y = s.LayerPosY;
+    if (s.TextExtent.cx <= 0 || s.TextExtent.cy <= 0) {
+        bm = Bitmap();  // no box: the layer contributes nothing
+        return;
+    }
+    if (text && defaultPage) {
+        s.FontFor(s.WorkFont)->TextOut(bm, 0, 0, s.EditText, s.FontColor, s.BrushColor);
+    } else if (!defaultPage) {
+        s.TileCell = text ? bm : Bitmap();
+        DrawTiles(s, text ? s.TileCell : s.PictureView.bitmap, bm);
+    } else if (s.AutoFit) {
+        StretchPicture(s, bm);
+    } else {
+        CopyPicture(s.PictureView.bitmap, bm);
+    }
+    ApplyEffects(s, bm);
+}
+
+Layer RenderMark(EditorState& s, const Marks& mark, int imageWidth, int imageHeight) {
+    s.Mode = "Edit";
+    // Nothing of the previous watermark may carry over: a record whose type or anchor names
+    // nothing known renders as a text at its offsets.
+    s.TypeIndex = 0;
+    s.LayerPosX = mark.OffsetX;
+    s.LayerPosY = mark.OffsetY;
+    s.ImageWidth = imageWidth;
+    s.ImageHeight = imageHeight;
+    s.CurrentLayer = Layer{};
+    LoadMark(s, mark);
+    RenderLayer(s);
+    Layer finished = std::move(s.CurrentLayer);
+    s.CurrentLayer = Layer{};  // a moved-from bitmap is not a valid empty one
+    return finished;
+}
+
+}  // namespace velmora::marks

@@ -1,0 +1,48 @@
+#pragma once
+// The renderer: turns the editor state into its current layer (bitmap, position, opacity) for a
+// target image of ImageWidth × ImageHeight.
+#include <ctime>
+#include <string>
+
+#include "imaging/Layer.h"
+#include "marks/EditorState.h"
+#include "marks/Marks.h"
+
+namespace velmora::marks {
+
+// Replaces the working font by one made from this description (non-antialiased).
+void MakeDrawingFont(EditorState& state, int width, int height, const std::string& face, int weight,
+                     int italic, int escapement);
+
+// TextExtent from the text (or the picture) limited to the image; sizes the layer bitmap.
+void SizeBox(EditorState& state, const std::string& text);
+
+// LayerPosX/LayerPosY from the anchor, the offsets and auto fit.
+void PlaceLayer(EditorState& state);
+
+// Resizes `layer` to the tiled size and draws the grid of cells: the text for a text watermark,
+// the picture for a picture watermark (its size is then `cell`'s).
+void DrawTiles(EditorState& state, const Bitmap& cell, Bitmap& layer);
+
+// The whole render, from scratch, into state.CurrentLayer.
+void RenderLayer(EditorState& state);
+
+// The render protocol every caller uses (preview, batch run, command line): the watermark is
+// loaded in "Edit" mode and rendered for a width × height image; the finished layer is moved out
+// of the state. The result depends only on the record and the size.
+Layer RenderMark(EditorState& state, const Marks& mark, int imageWidth, int imageHeight);
+
+// What the insert-field list puts into the text; the caller knows the selected image.
+struct InsertInputs {
+    std::string selectedName;        // file name with extension
+    std::string selectedSize;        // "N Kb"
+    std::string selectedDimensions;  // "W x H"
+    std::time_t now = 0;
+};
+inline constexpr const char* kInsertItems[6] = {"Insert", "File Name", "File Size",
+                                                "Image Size", "Date", "Time"};
+std::string InsertFieldValue(int index, const InsertInputs& inputs);
+// The list's change handler: appends " " + value to the text and renders; index 0 does nothing.
+void ComboBoxInsertInfoChange(EditorState& state, int index, const InsertInputs& inputs);
+
+}  // namespace velmora::marks

@@ -1,0 +1,98 @@
+#include "marks/Tiles.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace velmora::marks {
+
+namespace {
+
+// The last of `count` cells starting at k × pitch, each `size` long, that covers v; −1 for none.
+// Later cells start further on, so the last start at or before v is the only candidate.
+std::int64_t LastCover(std::int64_t v, std::int64_t pitch, std::int64_t count, std::int64_t size) {
+    if (v < 0 || count <= 0) return -1;
+    const std::int64_t k = std::min(count - 1, v / pitch);
+    return v - k * pitch < size ? k : -1;
+}
+
+// Every layer pixel takes the content of the last tile covering it.
+void Blit(const Bitmap& content, const TileGrid& g, Bitmap& layer) {
+    const std::int64_t dw = content.Width(), dh = content.Height();
+    const std::int64_t lw = layer.Width(), lh = layer.Height();
+    if (dw <= 0 || dh <= 0 || layer.Empty() || g.columns <= 0) return;
+    const bool alpha = content.HasAlpha();
+    if (alpha) layer.EnsureAlpha(255);
+    const std::int64_t lastColumn = std::min(g.columns - 1, (lw - 1) / g.pitchX);
+    for (std::int64_t y = 0; y < lh; ++y) {
+        const std::int64_t r = LastCover(y, g.pitchY, g.rows, dh);
+        if (r < 0) continue;
+        const int sy = int(y - r * g.pitchY);
+        const std::uint8_t* src = content.Row(sy);
+        std::uint8_t* dst = layer.Row(int(y));
+        const std::uint8_t* srcA = alpha ? content.AlphaRow(sy) : nullptr;
+        std::uint8_t* dstA = alpha ? layer.AlphaRow(int(y)) : nullptr;
+        for (std::int64_t c = 0; c <= lastColumn; ++c) {
+            const std::int64_t x0 = c * g.pitchX;
+            std::int64_t end = std::min(x0 + dw, lw);
+            if (c < g.columns - 1) end = std::min(end, x0 + g.pitchX);
+            if (end <= x0) continue;
+            const std::size_t n = std::size_t(end - x0);
+            std::memcpy(dst + x0 * 3, src, n * 3);
+            if (alpha) std::memcpy(dstA + x0, srcA, n);
+        }
+    }
+}
+
+}  // namespace
+
+void DrawTextTiles(const text::DrawingFont& font, const std::string& text, Color color, Color background,
+                   const TileGrid& g, Bitmap& layer) {
+    const text::TextSize e = font.Extent(text);
+    const int fw = e.width, fh = e.height;
+    if (fw <= 0 || fh <= 0 || layer.Empty()) return;
+    // The glyphs are drawn once into a strip with a margin, so that ink reaching past the cell
+    // (italic overhang) is found too.
+    const int m = fh;
+    Bitmap ink(fw + 2 * m, fh + 2 * m, kBlack);
+    font.TextOut(ink, m, m, text, kWhite, std::nullopt);
+
+    Bitmap cell(fw, fh, background);
+    struct Offset {
+        int dx, dy;
+    };
+    std::vector<Offset> overhang;
+    for (int y = 0; y < ink.Height(); ++y) {
+        const std::uint8_t* row = ink.Row(y);
+        for (int x = 0; x < ink.Width(); ++x) {
+            if (row[3 * x] == 0) continue;
+            const int cx = x - m, cy = y - m;
+            if (cx >= 0 && cx < fw && cy >= 0 && cy < fh) cell.SetPixel(cx, cy, color);
+            else overhang.push_back({cx, cy});
+        }
+    }
+    Blit(cell, g, layer);
+    if (overhang.empty()) return;
+
+    // Ink outside a tile's cell shows where no later tile's cell has painted over it.
+    const std::int64_t lw = layer.Width(), lh = layer.Height();
+    const std::int64_t lastRow = std::min(g.rows - 1, (lh - 1 + m) / g.pitchY);
+    const std::int64_t lastColumn = std::min(g.columns - 1, (lw - 1 + m) / g.pitchX);
+    for (std::int64_t r = 0; r <= lastRow; ++r) {
+        for (std::int64_t c = 0; c <= lastColumn; ++c) {
+            for (const Offset& o : overhang) {
+                const std::int64_t px = c * g.pitchX + o.dx, py = r * g.pitchY + o.dy;
+                if (px < 0 || py < 0 || px >= lw || py >= lh) continue;
+                const std::int64_t lr = LastCover(py, g.pitchY, g.rows, fh);
+                const std::int64_t lc = LastCover(px, g.pitchX, g.columns, fw);
+                const bool coveredLater = lr >= 0 && lc >= 0 && (lr > r || (lr == r && lc > c));
+                if (!coveredLater) layer.SetPixel(int(px), int(py), color);
+            }
+        }
+    }
+}
+
+void DrawPictureTiles(const Bitmap& picture, const TileGrid& g, Bitmap& layer) { Blit(picture, g, layer); }
+
+}  // namespace velmora::marks
