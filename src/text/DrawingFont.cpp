@@ -179,8 +179,13 @@ private:
         const std::int64_t toY = std::min<std::int64_t>(image.rows, target.Height() - top);
         for (std::int64_t gy = fromY; gy < toY; ++gy) {
             std::uint8_t* row = target.Row(int(top + gy));
+            const std::uint8_t* bits = &image.bits[std::size_t(gy) * std::size_t(image.pitch)];
             for (std::int64_t gx = fromX; gx < toX; ++gx) {
-                if (!image.Set(int(gx), int(gy))) continue;
+                if ((gx & 7) == 0 && bits[gx >> 3] == 0) {  // eight blank pixels at once
+                    gx += 7;
+                    continue;
+                }
+                if (!((bits[gx >> 3] >> (7 - (gx & 7))) & 1)) continue;
                 std::uint8_t* p = row + 3 * std::size_t(left + gx);
                 p[0] = RedOf(c);
                 p[1] = GreenOf(c);
@@ -207,7 +212,7 @@ private:
 int RoundedRatio(int value, int numerator, int denominator) {
     const std::int64_t n = std::int64_t(value) * numerator;
     const std::int64_t magnitude = (std::abs(n) * 2 + denominator) / (2 * std::int64_t(denominator));
-    return int(n < 0 ? -magnitude : magnitude);
+    return int(std::clamp<std::int64_t>(n < 0 ? -magnitude : magnitude, -INT32_MAX, INT32_MAX));
 }
 
 }  // namespace

@@ -4,6 +4,13 @@
 // (ascent + descent); a non-zero width scales glyphs horizontally so that the font's average
 // character width becomes |width| pixels. Glyphs are drawn without anti-aliasing: every pixel is
 // the text colour or untouched.
+//
+// Sizes: ascent and descent come from the font's Windows metrics (OS/2 usWinAscent/usWinDescent)
+// rounded to whole pixels each; for a positive height the descent is the rest, so the cell is
+// exactly the height asked for. The average character width is the lowercase-and-blank average
+// the older OS/2 tables define (the desktop fonts' own xAvgCharWidth). Each glyph's advance is
+// rounded to whole pixels, and a line's width is the sum. Fonts are safe to use from several
+// threads; a font may be shared, though each thread having its own avoids waiting.
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,10 +47,12 @@ public:
     virtual int AverageCharWidth() const = 0;
     virtual std::string FamilyName() const = 0;  // the family actually used
 
-    // Extent of one line of UTF-8 text.
+    // Extent of one line of UTF-8 text (invalid sequences count as U+FFFD); an empty text is
+    // 0 wide and still a cell high.
     virtual TextSize Extent(std::string_view utf8) const = 0;
-    // Draws one line with its cell's top-left at (x, y), clipped to the bitmap. With `background`
-    // the text's cells (extent rectangle) are first painted in that colour.
+    // Draws one line with its cell's top-left at (x, y), clipped to the bitmap (any position is
+    // allowed). With `background` the text's cells (extent rectangle) are first painted in that
+    // colour. Only colour is written; an alpha plane is left as it is.
     virtual void TextOut(Bitmap& target, int x, int y, std::string_view utf8, Color color,
                          std::optional<Color> background) const = 0;
 };

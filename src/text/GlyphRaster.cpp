@@ -16,9 +16,15 @@ GlyphRaster::GlyphRaster(std::shared_ptr<const FaceSource> source, const RasterS
 }
 
 const GlyphImage& GlyphRaster::Glyph(std::uint32_t glyphId) {
-    auto it = cache_.find(glyphId);
-    if (it == cache_.end()) it = cache_.emplace(glyphId, Render(glyphId)).first;
-    return it->second;
+    // Glyphs of huge fonts are redrawn rather than kept, so a font's cache stays small.
+    constexpr std::size_t kMaxCachedBytes = 256 * 1024;
+    if (auto it = cache_.find(glyphId); it != cache_.end()) return it->second;
+    GlyphImage image = Render(glyphId);
+    if (image.bits.size() > kMaxCachedBytes) {
+        uncached_ = std::move(image);
+        return uncached_;
+    }
+    return cache_.emplace(glyphId, std::move(image)).first->second;
 }
 
 GlyphImage GlyphRaster::Render(std::uint32_t glyphId) const {

@@ -19,10 +19,6 @@ struct GlyphImage {
     int rows = 0;
     int pitch = 0;
     std::vector<std::uint8_t> bits;
-
-    bool Set(int x, int y) const {
-        return (bits[std::size_t(y) * std::size_t(pitch) + std::size_t(x >> 3)] >> (7 - (x & 7))) & 1;
-    }
 };
 
 struct RasterStyle {
@@ -37,7 +33,8 @@ public:
     // Throws velmora::Error when FreeType cannot open the face at this size.
     GlyphRaster(std::shared_ptr<const FaceSource> source, const RasterStyle& style);
 
-    // Empty image (no pixels) for glyphs that cannot be loaded or have no outline.
+    // Empty image (no pixels) for glyphs that cannot be loaded or have no outline. The reference
+    // is valid until the next call.
     const GlyphImage& Glyph(std::uint32_t glyphId);
 
 private:
@@ -47,6 +44,7 @@ private:
     RasterStyle style_;
     FacePtr face_;
     std::unordered_map<std::uint32_t, GlyphImage> cache_;
+    GlyphImage uncached_;  // a glyph too large to keep (poster-sized text)
 };
 
 }  // namespace velmora::text::detail

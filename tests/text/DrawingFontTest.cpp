@@ -141,6 +141,11 @@ TEST(DrawingFont, ClipsAtEveryEdgeAndSurvivesBadInput) {
         for (auto p : points) font->TextOut(b, p[0], p[1], text, kBlack, kRed);
     Bitmap empty;
     font->TextOut(empty, 0, 0, "Wg", kBlack, kRed);
+    // Poster-sized glyphs are drawn without being kept; only a corner of them is visible.
+    auto huge = Font(3000, 1350, 1000);
+    Bitmap corner(50, 50, kWhite);
+    huge->TextOut(corner, -200, -1200, "\u2588\u2588", kBlack, std::nullopt);  // full blocks
+    EXPECT_EQ(Count(corner, kBlack), 50 * 50);
     // A clipped draw keeps the pixels a full draw puts into the visible part.
     Bitmap whole(200, 100, kWhite), part(30, 20, kWhite);
     font->TextOut(whole, 0, 0, "Wg", kBlack, std::nullopt);
