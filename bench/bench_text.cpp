@@ -49,6 +49,15 @@ void BM_FirstTextOut14pt(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstTextOut14pt)->Unit(benchmark::kMicrosecond);
 
+// The auto-fitted line on a 4000-pixel-wide image: a new font, about 290 pixels high.
+void BM_FirstTextOutAutoFitted(benchmark::State& state) {
+    const LogFont description{290, 130, 1000, false, "Times New Roman"};
+    const TextSize size = DrawingFont::Make(description)->Extent(kLine);
+    Bitmap bitmap(size.width, size.height, kWhite);
+    for (auto _ : state) DrawingFont::Make(description)->TextOut(bitmap, 0, 0, kLine, kBlack, kWhite);
+}
+BENCHMARK(BM_FirstTextOutAutoFitted)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
