@@ -22,9 +22,9 @@ using detail::ResolvedFace;
 
 // The em size a height of 0 stands for (12 points at 96 pixels per inch).
 constexpr double kDefaultEm = 16;
-// Sizes beyond this are clamped: FreeType keeps pixels per em in 16 bits, and glyph images of
-// this size are already large.
+// Heights and widths beyond this are clamped; glyph images of this size are already large.
 constexpr int kMaxPixels = 16384;
+constexpr int kMaxPpem = 32768;
 
 struct HbFontDeleter {
     void operator()(hb_font_t* f) const { hb_font_destroy(f); }
@@ -77,7 +77,7 @@ public:
             descent_ = int(std::lround(yPpem * m.winDescent / m.unitsPerEm));
         }
         // Horizontal size: the natural one, or the one that makes the average width |width|.
-        const int width = std::min(std::abs(std::clamp(description.width, -kMaxPixels, kMaxPixels)), kMaxPixels);
+        const int width = std::abs(std::clamp(description.width, -kMaxPixels, kMaxPixels));
         double xPpem = yPpem;
         if (width > 0) {
             xPpem = double(width) * m.unitsPerEm / m.avgCharWidth;
@@ -85,9 +85,11 @@ public:
         } else {
             averageWidth_ = int(std::lround(xPpem * m.avgCharWidth / m.unitsPerEm));
         }
-        // FreeType needs at least a 1/64 pixel em; a zero-size font draws nothing but measures.
-        style_.xPpem = std::max<FT_F26Dot6>(1, std::lround(xPpem * 64));
-        style_.yPpem = std::max<FT_F26Dot6>(1, std::lround(yPpem * 64));
+        // FreeType needs at least a 1/64 pixel em and keeps whole pixels per em in 16 bits.
+        xPpem = std::clamp(xPpem, 1.0 / 64, double(kMaxPpem));
+        yPpem = std::clamp(yPpem, 1.0 / 64, double(kMaxPpem));
+        style_.xPpem = std::lround(xPpem * 64);
+        style_.yPpem = std::lround(yPpem * 64);
         // Synthesised bold widens each glyph by about 1/24 em, at least one pixel, like the
         // emboldening desktop APIs do; the advance grows by the same amount.
         if (face_.synthesiseBold) style_.boldStrength = std::max(1, int(std::lround(xPpem / 24)));

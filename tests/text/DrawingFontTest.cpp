@@ -68,6 +68,10 @@ TEST(DrawingFont, NegativeHeightIsTheEmAndPositiveHeightTheCell) {
     }
     EXPECT_LT(Font(19)->Extent(kSample).width, em->Extent(kSample).width);
     EXPECT_EQ(Font(0)->CellHeight(), Font(-16)->CellHeight());
+    // Absurd requests are clamped, never passed on to the rasteriser unchecked.
+    Bitmap b(20, 20, kWhite);
+    for (LogFont absurd : {LogFont{INT32_MIN, INT32_MIN}, LogFont{INT32_MAX, 1}, LogFont{1, INT32_MAX}})
+        DrawingFont::Make(absurd)->TextOut(b, 0, 0, "Wi", kBlack, kRed);
 }
 
 TEST(DrawingFont, WidthRequestSetsTheAverageCharacterWidth) {
