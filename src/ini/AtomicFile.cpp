@@ -20,7 +20,10 @@ std::string SystemErrorText(const std::filesystem::path& path, int error) {
 AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {
     std::filesystem::path dir = target_.parent_path();
     if (dir.empty()) dir = ".";
-    std::string pattern = (dir / ("." + target_.filename().string() + ".XXXXXX")).string();
+    std::string name = ".";  // built step by step: GCC 12 warns falsely on "." + string at -O3
+    name += target_.filename().string();
+    name += ".XXXXXX";
+    std::string pattern = (dir / name).string();
     int fd = ::mkstemp(pattern.data());
     if (fd < 0) throw Error("Cannot write " + SystemErrorText(target_, errno));
     temp_ = pattern;

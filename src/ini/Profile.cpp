@@ -56,7 +56,6 @@ Profile Profile::Load(const std::filesystem::path& path) {
 Profile Profile::Parse(std::string_view raw) {
     std::string text = ToUtf8(raw);
     std::string_view rest = text;
-    if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
 
     Profile profile;
     while (!rest.empty()) {

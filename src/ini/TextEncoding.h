@@ -7,7 +7,8 @@
 namespace velmora::ini {
 
 bool IsValidUtf8(std::string_view text);
-// `text` unchanged when it is valid UTF-8, else decoded as Windows-1252.
+// UTF-16 with a byte order mark is decoded; a UTF-8 byte order mark is dropped; otherwise `text`
+// is kept when it is valid UTF-8 and decoded as Windows-1252 when it is not.
 std::string ToUtf8(std::string_view text);
 // The longest prefix of at most `maxChars` characters, never splitting a UTF-8 sequence.
 std::string_view Utf8Prefix(std::string_view text, std::size_t maxChars);

@@ -112,3 +112,17 @@ TEST(Profile, SaveIsAtomicAndFailsCleanly) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temp left
     fs::remove_all(dir);
 }
+
+TEST(Profile, Utf16FilesWithByteOrderMark) {
+    const std::u16string text = u"[Mark]\r\nText String=caf\u00e9 \U0001F600\r\n";
+    std::string le = "\xFF\xFE", be = "\xFE\xFF";
+    for (char16_t c : text) {
+        le += char(c & 0xFF), le += char(c >> 8);
+        be += char(c >> 8), be += char(c & 0xFF);
+    }
+    for (const std::string& raw : {le, be}) {
+        Profile p = Profile::Parse(raw);
+        EXPECT_EQ(p.Read("mark", "text string"), "caf\xC3\xA9 \xF0\x9F\x98\x80");
+    }
+    EXPECT_EQ(Profile::Parse("\xEF\xBB\xBF[a]\nk=v").Sections(), std::vector<std::string>{"a"});
+}
