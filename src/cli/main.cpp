@@ -1,0 +1,57 @@
+// velmora-cli: the core's command-line front end.
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "cli/Commands.h"
+
+namespace velmora::cli {
+
+void PrintUsage(std::ostream& out) {
+    out << "Usage: velmora-cli COMMAND [ARGUMENTS]\n"
+           "\n"
+           "Commands:\n"
+           "  show FILE.vlp\n"
+           "      Print the watermarks of a project file as a JSON array, one object per section.\n"
+           "  render --project FILE.vlp --size WxH [--mark I] [--out PREFIX]\n"
+           "      Render every watermark (or only watermark I, counted from 0) for a W x H image,\n"
+           "      print the layers as JSON and, with --out, write each as PREFIX-I.png (RGBA).\n"
+           "  batch ...\n"
+           "      Stamp the watermarks of a project onto many images.\n"
+           "  help\n"
+           "      Print this text.\n";
+}
+
+int Fail(int code, const std::string& message) {
+    std::cerr << "velmora-cli: " << message << '\n';
+    return code;
+}
+
+int BadArguments(const std::string& message, const std::string& usageLine) {
+    std::cerr << "velmora-cli: " << message << '\n' << "usage: " << usageLine << '\n';
+    return 2;
+}
+
+}  // namespace velmora::cli
+
+int main(int argc, char** argv) {
+    using namespace velmora::cli;
+    if (argc < 2) {
+        PrintUsage(std::cerr);
+        return 2;
+    }
+    const std::string command = argv[1];
+    const Args args(argv + 2, argv + argc);
+    try {
+        if (command == "show") return RunShow(args);
+        if (command == "render") return RunRender(args);
+        if (command == "batch") return RunBatch(args);
+        if (command == "help" || command == "--help" || command == "-h") {
+            PrintUsage(std::cout);
+            return 0;
+        }
+        return BadArguments("unknown command \"" + command + "\"", "velmora-cli show|render|batch|help ...");
+    } catch (const std::exception& e) {
+        return Fail(1, e.what());
+    }
+}

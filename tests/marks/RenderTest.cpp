@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include "marks/Editor.h"
+#include "marks/Render.h"
+
+using namespace velmora;
+using namespace velmora::marks;
+
+namespace {
+
+constexpr Color kNavy = MakeColor(0, 0, 128);
+constexpr Color kYellow = MakeColor(255, 255, 0);
+
+Marks TextMark(const std::string& text) {
+    Marks m;
+    m.TextString = text;
+    m.Background = true;
+    m.Font.color = kNavy;
+    m.BrushColor = kYellow;
+    return m;
+}
+
+// Tiles as the editor drew them: the text with its cell background at every grid point in turn.
+Bitmap ReferenceTiles(EditorState& s, int W, int H) {
+    auto font = s.FontFor(s.WorkFont);
+    const int cw = s.TextExtent.cx, ch = s.TextExtent.cy;
+    const int pitchX = std::max(1, cw + s.TileSpaceX), pitchY = std::max(1, ch + s.TileSpaceY);
+    Bitmap layer(W - s.TileSpaceX - 20, H - s.TileSpaceY - 20, s.BrushColor);
+    for (int r = 0; r <= H / pitchY; ++r)
+        for (int c = 0; c <= W / pitchX; ++c)
+            font->TextOut(layer, c * pitchX, r * pitchY, s.EditText, s.FontColor, s.BrushColor);
+    return layer;
+}
+
+}  // namespace
+
+TEST(DrawingFontChoice, FourteenPointsAndTheStyles) {
+    struct Case { bool bold, italic; int weight; };
+    for (Case c : {Case{false, false, 0}, {true, false, 1000}, {false, true, 0}, {true, true, 1000}}) {
+        Marks m = TextMark("Abc");
+        m.Font.bold = c.bold;
+        m.Font.italic = c.italic;
+        EditorState s;
+        const Layer layer = RenderMark(s, m, 800, 600);
+        EXPECT_EQ(s.WorkFont.height, -19);
+        EXPECT_EQ(s.WorkFont.width, -8);
+        EXPECT_EQ(s.WorkFont.weight, c.weight);
+        EXPECT_EQ(s.WorkFont.italic, c.italic);
+        EXPECT_EQ(s.FontWeight, c.weight);
+        EXPECT_EQ(s.FontItalic, c.italic ? 1 : 0);
+        EXPECT_EQ(layer.bitmap.Height(), s.FontFor(s.WorkFont)->CellHeight());
+    }
+}
+
+TEST(SizeBox, TextWiderThanTheImageIsCut) {
+    const Marks m = TextMark("A watermark text wide enough to be cut at the edge");
+    EditorState s;
+    const int w = RenderMark(s, m, 5000, 600).bitmap.Width();
+    ASSERT_GT(w, 100);
+    struct Case { int imageWidth, boxWidth; };
+    for (Case c : {Case{w - 1, w - 21}, {w, w}, {w - 200, w - 220}, {w + 5, w}}) {
+        EXPECT_EQ(RenderMark(s, m, c.imageWidth, 600).bitmap.Width(), c.boxWidth) << c.imageWidth;
+        EXPECT_EQ(s.TextExtent.cx, c.boxWidth);
+    }
+}
+
+TEST(SizeBox, NoBoxGivesAnEmptyLayerEvenWithEffects) {
+    Marks m = TextMark("Too wide for a tiny image");
+    m.Outline = m.Volume = m.Shadow = true;
+    m.Angle = 30;
+    m.Position = "RightDown";
+    EditorState s;
+    const Layer layer = RenderMark(s, m, 12, 12);
+    EXPECT_TRUE(layer.bitmap.Empty());
+    EXPECT_EQ(s.TextExtent.cx, -8);
+    m.PositionType = 1;
+    EXPECT_TRUE(RenderMark(s, m, 12, 12).bitmap.Empty());
+    m = TextMark("");
+    EXPECT_TRUE(RenderMark(s, m, 800, 600).bitmap.Empty());
+}
+
+TEST(Tiles, TextTilesMatchDrawingEachTileInTurn) {
+    struct Case { int gapX, gapY, W, H; bool italic; const char* text; };
+    const Case cases[] = {
+        {10, 10, 300, 120, false, "Tile me"},
+        {0, 3, 260, 90, true, "jaf Italic jf"},  // ink past the cell on both sides
+        {6, 2, 260, 90, true, "Vf gap jf"},      // ink reaching into the gaps
+        {-15, -6, 200, 80, true, "Overlap jf"},  // cells overlapping
+        {-200, 3, 90, 50, false, "Wide one"},    // pitch below 1
+        {4, 4, 60, 60, false, "Wider than the image"},
+    };
+    for (const Case& c : cases) {
+        Marks m = TextMark(c.text);
+        m.PositionType = 1;
+        m.TileSpaceX = c.gapX;
+        m.TileSpaceY = c.gapY;
+        m.Font.italic = c.italic;
+        EditorState s;
+        const Layer layer = RenderMark(s, m, c.W, c.H);
+        EXPECT_EQ(layer.bitmap, ReferenceTiles(s, c.W, c.H)) << c.text;
+    }
+}
+
+TEST(AutoFit, GrowsFromNineUntilTheTextReachesTheTarget) {
+    Marks m = TextMark("Fit me");
+    m.AutoFitSize = 1;
+    m.Position = "RightDown";
+    EditorState s;
+    const Layer layer = RenderMark(s, m, 400, 300);
+    const int target = 400 - 40 - 20;
+    const int h = s.FitHeight;
+    const auto width = [&](int height) {
+        return text::DrawingFont::Make({height, int(0.45 * height), 0, false, "Times New Roman"})->Extent("Fit me").width;
+    };
+    EXPECT_GE(width(h), target);
+    EXPECT_LT(width(h - 1), target);
+    EXPECT_EQ(s.WorkFont.height, h);  // a cell height
+    EXPECT_EQ(layer.x, (400 - layer.bitmap.Width()) / 2);
+    EXPECT_EQ(layer.y, (300 - layer.bitmap.Height()) / 2);
+    // The same again comes from the remembered search and gives the same layer.
+    EditorState fresh;
+    EXPECT_EQ(RenderMark(s, m, 400, 300).bitmap, RenderMark(fresh, m, 400, 300).bitmap);
+}
+
+TEST(AutoFit, NoTrialAndTheBound) {
+    Marks m = TextMark("Fit me");
+    m.AutoFitSize = 1;
+    m.OffsetX = 3;
+    EditorState s;
+    RenderMark(s, m, 40, 40);  // target 8: the loaded font draws
+    EXPECT_EQ(s.FitHeight, 8);
+    EXPECT_EQ(s.WorkFont.height, -19);
+    EXPECT_EQ(s.WorkFont.width, 0);
+    RenderMark(s, m, 2000, 12);  // never wide enough: ends above max(9, 12)
+    EXPECT_EQ(s.FitHeight, 13);
+    m.TextString.clear();
+    RenderMark(s, m, 2000, 600);
+    EXPECT_EQ(s.FitHeight, 8);
+}
+
+TEST(RenderMark, DependsOnlyOnTheRecordAndTheSize) {
+    Marks first = TextMark("First");
+    first.PositionType = 1;
+    first.AutoFitSize = 1;
+    first.ShadowRadius = 7;
+    first.OffsetX = 77;
+    Marks second = TextMark("Second");
+    second.Position = "Nowhere";  // an anchor that names nothing: placed at the offsets
+    second.Shadow = true;
+    second.Type = "something else";
+    EditorState used, fresh;
+    RenderMark(used, first, 500, 400);
+    const Layer a = RenderMark(used, second, 500, 400);
+    const Layer b = RenderMark(fresh, second, 500, 400);
+    EXPECT_EQ(a.bitmap, b.bitmap);
+    EXPECT_EQ(a.x, 10);
+    EXPECT_EQ(b.x, 10);
+    EXPECT_EQ(a.y, b.y);
+}
+
+TEST(Effects, KeyingAndTheOrderOfGrowthAndTurns) {
+    Marks m = TextMark("Key");
+    m.Background = false;
+    EditorState s;
+    const Layer plain = RenderMark(s, m, 800, 600);
+    ASSERT_TRUE(plain.bitmap.HasAlpha());
+    int keyed = 0, kept = 0;
+    for (int y = 0; y < plain.bitmap.Height(); ++y)
+        for (int x = 0; x < plain.bitmap.Width(); ++x) {
+            const bool brush = plain.bitmap.Pixel(x, y) == kYellow;
+            EXPECT_EQ(plain.bitmap.Alpha(x, y), brush ? 0 : 255);
+            (brush ? keyed : kept)++;
+        }
+    EXPECT_GT(keyed, 0);
+    EXPECT_GT(kept, 0);
+
+    m.Outline = true;  // + 8
+    m.Shadow = true;   // + 21 with the initial 3, 3, 3
+    m.Angle = 450;     // a quarter turn
+    const Layer done = RenderMark(s, m, 800, 600);
+    EXPECT_EQ(done.bitmap.Width(), plain.bitmap.Height() + 29);
+    EXPECT_EQ(done.bitmap.Height(), plain.bitmap.Width() + 29);
+    EXPECT_EQ(done.x, plain.x);  // effects never move the layer
+}
+
+TEST(InsertFields, FixedValuesAppendedToTheText) {
+    EditorState s;
+    s.EditText = "Shot";
+    s.ImageWidth = 640;
+    s.ImageHeight = 480;
+    InsertInputs in{"IMG_1.jpg", "12 Kb", "640 x 480", 0};
+    ComboBoxInsertInfoChange(s, 0, in);
+    EXPECT_EQ(s.EditText, "Shot");
+    ComboBoxInsertInfoChange(s, 3, in);
+    EXPECT_EQ(s.EditText, "Shot 640 x 480");
+    ComboBoxInsertInfoChange(s, 1, in);
+    EXPECT_EQ(s.EditText, "Shot 640 x 480 IMG_1.jpg");
+    EXPECT_EQ(s.InsertIndex, 1);
+    EXPECT_FALSE(InsertFieldValue(4, in).empty());
+}
