@@ -72,8 +72,8 @@ TEST(BatchPipeline, StampsMergesResizesAndSaves) {
     SaveImageFile(Bitmap(8, 6, MakeColor(255, 0, 0)), dir.path / "src.png");
     OneMark mark;
     RunSettings s;
+    fs::create_directories(dir.path / "out");  // the caller makes sure the result folder exists
     fs::path saved = ProcessImage(mark, dir.path / "src.png", dir.path / "out", s);
-    // The result folder must exist: the caller creates it.
     EXPECT_EQ(saved, dir.path / "out" / "src.png");
     Bitmap result = LoadBitmap(saved);
     // The layer reaching 2 pixels past the right edge enlarges the image; its uncovered pixels
@@ -105,7 +105,9 @@ TEST(BatchRunner, ReportsEveryImageInOrderAndGoesOnAfterFailures) {
             [&](const ImageOutcome& o) {
                 order.push_back(o.index);
                 EXPECT_EQ(o.Saved(), o.index != 2) << o.error;
-                if (!o.Saved()) EXPECT_NE(o.error.find("img2.png"), std::string::npos) << o.error;
+                if (!o.Saved()) {
+                    EXPECT_NE(o.error.find("img2.png"), std::string::npos) << o.error;
+                }
             });
         EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
         EXPECT_EQ(totals.saved, 5u);

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
+struct CliRun {
     int status = -1;
     std::string out, err;
 };
@@ -26,11 +26,11 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-Run Cli(const fs::path& dir, const std::string& args) {
+CliRun Cli(const fs::path& dir, const std::string& args) {
     const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
     const std::string command = Quote(std::string(VELMORA_BIN_DIR) + "/velmora-cli") + " " + args + " >" +
                                 Quote(out.string()) + " 2>" + Quote(err.string());
-    Run r;
+    CliRun r;
     const int raw = std::system(command.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.out = ReadWholeFile(out);
@@ -49,7 +49,7 @@ protected:
         WriteFileAtomically(project,
                             "[Mark]\r\nType=text\r\nFont Name=Arial\r\nFont Size=12\r\nFont Color=clWhite\r\n"
                             "Font Opacity=200\r\nBrush Color=clBlack\r\nText String=Velmora\r\n"
-                            "Position=RightDown\r\noutline=1\r\nOutlineColor=clBlack\r\nsizeOutline=1\r\n");
+                            "Position=RightDown\r\nOffset X=20\r\nOffset Y=20\r\noutline=1\r\nOutlineColor=clBlack\r\nsizeOutline=1\r\n");
     }
     void TearDown() override { fs::remove_all(dir); }
     void Image(const std::string& name, int w, int h) {
@@ -70,7 +70,7 @@ TEST_F(BatchCli, FolderRunTakesAcceptedFilesInNameOrder) {
     Image("a.png", 64, 48);
     Image("c.tif", 64, 48);
     std::ofstream(dir / "in" / "d.txt") << "not an image";
-    Run r = Cli(dir, Args("--jobs 2 --folder " + Quote((dir / "in").string())));
+    CliRun r = Cli(dir, Args("--jobs 2 --folder " + Quote((dir / "in").string())));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "saved " + (dir / "out" / "a.png").string() + "\nsaved " + (dir / "out" / "b.JPG").string() +
                          "\nsaved 2, failed 0\n");
@@ -91,7 +91,7 @@ TEST_F(BatchCli, SizesNamesAndFormats) {
         {"--width 640 --format webp", "a.webp", 640, 479},
     };
     for (const Case& c : cases) {
-        Run r = Cli(dir, Args(c.options + " " + src));
+        CliRun r = Cli(dir, Args(c.options + " " + src));
         ASSERT_EQ(r.status, 0) << c.options << ": " << r.err;
         Bitmap b = LoadBitmap(dir / "out" / c.file);
         EXPECT_EQ(b.Width(), c.w) << c.options;
@@ -102,7 +102,7 @@ TEST_F(BatchCli, SizesNamesAndFormats) {
 TEST_F(BatchCli, AFailedImageIsReportedAndTheRunGoesOn) {
     Image("one.png", 40, 30);
     Image("three.png", 40, 30);
-    Run r = Cli(dir, Args(Quote((dir / "in" / "one.png").string()) + " " + Quote((dir / "in" / "two.png").string()) +
+    CliRun r = Cli(dir, Args(Quote((dir / "in" / "one.png").string()) + " " + Quote((dir / "in" / "two.png").string()) +
                           " " + Quote((dir / "in" / "three.png").string())));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "saved " + (dir / "out" / "one.png").string() + "\nsaved " +
@@ -116,7 +116,7 @@ TEST_F(BatchCli, AnUnwritableResultFailsCleanlyAndKeepsTheOldFile) {
     Image("b.png", 40, 30);
     fs::create_directories(dir / "out" / "a.png");  // a folder where the result should go
     WriteFileAtomically(dir / "out" / "keep.txt", "old");
-    Run r = Cli(dir, Args("--folder " + Quote((dir / "in").string())));
+    CliRun r = Cli(dir, Args("--folder " + Quote((dir / "in").string())));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("failed " + (dir / "in" / "a.png").string()), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("saved 1, failed 1"), std::string::npos);
@@ -147,10 +147,10 @@ TEST_F(BatchCli, BadArgumentsExitWithTwoAndAUsageLine) {
                              "batch --project p.vlp --out x --width 1 --height 2 a.png",
                              "batch --project p.vlp --out x --format xyz a.png",
                              "batch --project p.vlp --out x --jobs 0 a.png", "batch --project p.vlp --out x"}) {
-        Run r = Cli(dir, args);
+        CliRun r = Cli(dir, args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("usage:"), std::string::npos) << args;
     }
-    Run missing = Cli(dir, "batch --project " + Quote((dir / "none.vlp").string()) + " --out x a.png");
+    CliRun missing = Cli(dir, "batch --project " + Quote((dir / "none.vlp").string()) + " --out x a.png");
     EXPECT_EQ(missing.status, 1);
 }
