@@ -95,6 +95,7 @@ int RunRender(const Args& args) {
         json.Key("opacity").Number(std::int64_t(layer.opacity)).Key("alpha").Bool(alpha);
         json.EndObject();
     }
+    if (!list.empty()) json.NewLine();
     json.EndArray().EndObject();
     std::cout << json.Text() << '\n';
     return 0;

@@ -31,7 +31,7 @@ int RunShow(const Args& args) {
     }
     if (!list.empty()) json.NewLine();
     json.EndArray();
-    std::cout << json.Text() << (list.empty() ? "" : "\n") << '\n';
+    std::cout << json.Text() << '\n';
     return 0;
 }
 

@@ -88,6 +88,8 @@ JsonWriter& JsonWriter::BeginObject() {
 }
 
 JsonWriter& JsonWriter::EndObject() {
+    if (newLine_) out_ += '\n';
+    newLine_ = false;
     out_ += '}';
     first_.pop_back();
     return *this;
@@ -101,6 +103,8 @@ JsonWriter& JsonWriter::BeginArray() {
 }
 
 JsonWriter& JsonWriter::EndArray() {
+    if (newLine_) out_ += '\n';
+    newLine_ = false;
     out_ += ']';
     first_.pop_back();
     return *this;

@@ -23,7 +23,7 @@ public:
     JsonWriter& Number(double value);
     JsonWriter& Bool(bool value);
     JsonWriter& Null();
-    // The next element starts on a new line (for long arrays of objects).
+    // The next element, or the closing bracket, starts on a new line (for arrays of objects).
     JsonWriter& NewLine();
 
     const std::string& Text() const { return out_; }
