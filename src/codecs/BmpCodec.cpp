@@ -185,20 +185,22 @@ LoadedImage DecodeBmp(Bytes bytes) {
     if (dataOffset >= 14 && dataOffset < bytes.size()) r.Seek(dataOffset);
     else if (dataOffset != 0) Fail("pixel data lies outside the file");
 
-    Bitmap image = Bitmap::Uninitialized(int(h.width), int(h.height));
     LoadedImage result;
     if (rle) {
+        Bitmap image = Bitmap::Uninitialized(int(h.width), int(h.height));
         DecodeRle(r, h, pal, image);
         result.bitmap = std::move(image);
         return result;
     }
 
+    // Checked before allocating, so a tiny file cannot claim a huge image.
     std::size_t rowBytes = ((std::size_t(h.width) * std::size_t(h.bits) + 31) / 32) * 4;
     if (rowBytes * std::size_t(h.height) > r.Remaining()) {
         // The last row may lack its padding in files from careless writers.
         std::size_t needed = rowBytes * std::size_t(h.height - 1) + (std::size_t(h.width) * h.bits + 7) / 8;
         if (needed > r.Remaining()) Fail("the file is truncated");
     }
+    Bitmap image = Bitmap::Uninitialized(int(h.width), int(h.height));
 
     Channel red, green, blue, alpha;
     if (bitfields) {

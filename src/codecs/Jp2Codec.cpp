@@ -96,6 +96,8 @@ LoadedImage DecodeJp2(Bytes bytes) {
     opj_dparameters_t params;
     opj_set_default_decoder_parameters(&params);
     if (!opj_setup_decoder(codec.get(), &params)) Fail("cannot set up the decoder");
+    // A cut-off code stream is an error here, not a blurred picture.
+    opj_decoder_set_strict_mode(codec.get(), OPJ_TRUE);
 
     std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(1 << 16, OPJ_TRUE));
     if (!stream) Fail("not enough memory");

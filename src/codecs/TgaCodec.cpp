@@ -67,6 +67,9 @@ LoadedImage DecodeTga(Bytes bytes) {
 
     int pixelBytes = (bits + 7) / 8;
     std::size_t count = std::size_t(width) * std::size_t(height);
+    // Checked before allocating: a packet of at least two bytes yields at most 128 pixels.
+    if (rle ? count > r.Remaining() * 128 : count * std::size_t(pixelBytes) > r.Remaining())
+        Fail("the file is truncated");
     auto pixels = std::make_unique_for_overwrite<Rgba[]>(count);
     auto convert = [&](const std::uint8_t* p) -> Rgba {
         if (base == 1) {
@@ -83,7 +86,6 @@ LoadedImage DecodeTga(Bytes bytes) {
         return ReadColor(p, bits, alphaBits > 0);
     };
     if (!rle) {
-        if (count * std::size_t(pixelBytes) > r.Remaining()) Fail("the file is truncated");
         const std::uint8_t* p = r.Take(count * std::size_t(pixelBytes));
         for (std::size_t i = 0; i < count; ++i) pixels[i] = convert(p + i * std::size_t(pixelBytes));
     } else {

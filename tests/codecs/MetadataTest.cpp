@@ -1,0 +1,147 @@
+// EXIF orientation and the carrying over of EXIF and ICC data.
+#include <cstring>
+
+#include "TestImages.h"
+
+namespace velmora::test {
+namespace {
+
+// An EXIF APP1 payload with IFD0 holding only the orientation, linked to an empty IFD1 (where a
+// thumbnail would be described).
+std::vector<std::uint8_t> ExifWithOrientation(int orientation, bool bigEndian = false) {
+    std::vector<std::uint8_t> t;
+    auto u16 = [&](unsigned v) {
+        if (bigEndian) t.insert(t.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
+        else t.insert(t.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
+    };
+    auto u32 = [&](unsigned v) {
+        if (bigEndian) u16(v >> 16), u16(v & 0xFFFF);
+        else u16(v & 0xFFFF), u16(v >> 16);
+    };
+    t.insert(t.end(), {'E', 'x', 'i', 'f', 0, 0});
+    t.insert(t.end(), bigEndian ? std::initializer_list<std::uint8_t>{'M', 'M'} : std::initializer_list<std::uint8_t>{'I', 'I'});
+    u16(42);
+    u32(8);
+    u16(1);             // IFD0: one entry
+    u16(0x0112), u16(3), u32(1), u16(unsigned(orientation)), u16(0);
+    u32(26);            // next IFD
+    u16(0), u32(0);     // IFD1
+    return t;
+}
+
+// What the viewer sees at (x, y) of the upright image, as a position in the stored w x h image.
+std::pair<int, int> StoredPosition(int orientation, int x, int y, int w, int h) {
+    switch (orientation) {
+        case 2: return {w - 1 - x, y};
+        case 3: return {w - 1 - x, h - 1 - y};
+        case 4: return {x, h - 1 - y};
+        case 5: return {y, x};
+        case 6: return {y, h - 1 - x};
+        case 7: return {w - 1 - y, h - 1 - x};
+        case 8: return {w - 1 - y, x};
+        default: return {x, y};
+    }
+}
+
+// 24 x 16 in six flat 8 x 8 blocks: every turn and mirror moves some block.
+Bitmap SixBlocks() {
+    static const Color colors[6] = {MakeColor(220, 30, 30), MakeColor(30, 200, 30),  MakeColor(30, 30, 220),
+                                    MakeColor(230, 230, 40), MakeColor(40, 220, 220), MakeColor(220, 40, 220)};
+    Bitmap b(24, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) b.SetPixel(x, y, colors[x / 8 + 3 * (y / 8)]);
+    return b;
+}
+
+unsigned Orientation(const std::vector<std::uint8_t>& exif, bool bigEndian) {
+    return bigEndian ? unsigned(exif[6 + 8 + 2 + 8] << 8 | exif[6 + 8 + 2 + 9]) : unsigned(exif[6 + 8 + 2 + 8] | exif[6 + 8 + 2 + 9] << 8);
+}
+
+TEST(Metadata, EveryExifOrientationLoadsUpright) {
+    Bitmap stored = SixBlocks();
+    for (bool bigEndian : {false, true})
+        for (int o = 1; o <= 8; ++o) {
+            ImageMetadata meta;
+            meta.format = "jpeg";
+            meta.exif = ExifWithOrientation(o, bigEndian);
+            SaveOptions options;
+            options.metadata = &meta;
+            LoadedImage loaded = Load(EncodeImage(stored, "jpg", options), "photo.jpg");
+            const Bitmap& up = loaded.bitmap;
+            bool turned = o >= 5;
+            ASSERT_EQ(up.Width(), turned ? 16 : 24) << o;
+            ASSERT_EQ(up.Height(), turned ? 24 : 16) << o;
+            for (int y = 4; y < up.Height(); y += 8)  // block centres
+                for (int x = 4; x < up.Width(); x += 8) {
+                    auto [sx, sy] = StoredPosition(o, x, y, 24, 16);
+                    Color e = stored.Pixel(sx, sy), a = up.Pixel(x, y);
+                    EXPECT_NEAR(RedOf(a), RedOf(e), 8) << "orientation " << o << " at " << x << "," << y;
+                    EXPECT_NEAR(GreenOf(a), GreenOf(e), 8) << "orientation " << o << " at " << x << "," << y;
+                    EXPECT_NEAR(BlueOf(a), BlueOf(e), 8) << "orientation " << o << " at " << x << "," << y;
+                }
+            // The kept EXIF says "upright" and no longer links the thumbnail directory.
+            ASSERT_EQ(loaded.metadata.exif.size(), meta.exif.size());
+            EXPECT_EQ(Orientation(loaded.metadata.exif, bigEndian), 1u);
+            EXPECT_EQ(std::vector<std::uint8_t>(loaded.metadata.exif.begin() + 28, loaded.metadata.exif.begin() + 32),
+                      std::vector<std::uint8_t>(4, 0));
+        }
+}
+
+TEST(Metadata, JpegToJpegKeepsExifAndIccWithoutTurningTwice) {
+    ImageMetadata meta;
+    meta.format = "jpeg";
+    meta.exif = ExifWithOrientation(6);
+    meta.icc = std::vector<std::uint8_t>(3000, 0x5A);  // opaque to JPEG: any bytes travel
+    SaveOptions options;
+    options.metadata = &meta;
+    LoadedImage first = Load(EncodeImage(SixBlocks(), "jpg", options), "a.jpg");
+    ASSERT_EQ(first.bitmap.Width(), 16);
+    options.metadata = &first.metadata;
+    LoadedImage second = Load(EncodeImage(first.bitmap, "jpg", options), "b.jpg");
+    EXPECT_EQ(second.bitmap.Width(), 16) << "orientation 1 written back";
+    EXPECT_EQ(second.metadata.exif, first.metadata.exif);
+    EXPECT_EQ(second.metadata.icc, meta.icc);
+    // EXIF describes a JPEG: it is not written into a JPEG made from another format's metadata.
+    ImageMetadata fromPng = first.metadata;
+    fromPng.format = "png";
+    options.metadata = &fromPng;
+    EXPECT_TRUE(Load(EncodeImage(first.bitmap, "jpg", options), "c.jpg").metadata.exif.empty());
+}
+
+// A small well-formed RGB display profile: the header, a white point and a private tag of noise
+// (libpng ignores profiles whose compressed form is tiny, which no real one is).
+std::vector<std::uint8_t> SmallIcc() {
+    std::vector<std::uint8_t> p(576, 0);
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) p[at + std::size_t(i)] = std::uint8_t(v >> (24 - 8 * i));
+    };
+    put32(0, std::uint32_t(p.size()));
+    put32(8, 0x02100000);
+    std::memcpy(&p[12], "mntrRGB XYZ ", 12);
+    std::memcpy(&p[36], "acsp", 4);
+    put32(68, 0x0000F6D6), put32(72, 0x00010000), put32(76, 0x0000D32D);  // D50
+    put32(128, 2);
+    std::memcpy(&p[132], "wtpt", 4), put32(136, 156), put32(140, 20);
+    std::memcpy(&p[144], "zzzz", 4), put32(148, 176), put32(152, 400);
+    std::memcpy(&p[156], "XYZ ", 4);
+    put32(164, 0x0000F6D6), put32(168, 0x00010000), put32(172, 0x0000D32D);
+    std::uint32_t seed = 7;
+    for (std::size_t i = 176; i < p.size(); ++i) p[i] = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    return p;
+}
+
+TEST(Metadata, IccProfileCarriedIntoPngTiffAndJpeg) {
+    ImageMetadata meta;
+    meta.format = "tiff";
+    meta.icc = SmallIcc();
+    SaveOptions options;
+    options.metadata = &meta;
+    for (const char* ext : {"png", "tif", "jpg"}) {
+        LoadedImage loaded = Load(EncodeImage(Pattern(6), ext, options), std::string("x.") + ext);
+        EXPECT_EQ(loaded.metadata.icc, meta.icc) << ext;
+    }
+    EXPECT_TRUE(Load(EncodeImage(Pattern(6), "png"), "y.png").metadata.icc.empty());
+}
+
+}  // namespace
+}  // namespace velmora::test
