@@ -1,6 +1,10 @@
 // The floor of the batch benchmark: the least work the job needs. Decodes each JPEG with
 // libjpeg-turbo, halves it with a 2 x 2 average and encodes it at quality 95 (libjpeg's
 // defaults, 4:2:0). Usage: velmora-floor OUTDIR FILE...
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstddef>
+#include <cstdio>
+
 #include <jpeglib.h>
 
 #include <cstdio>

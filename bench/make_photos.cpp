@@ -1,6 +1,10 @@
 // Writes reproducible photo-like JPEGs for the benchmarks: smooth gradients, soft shapes, edges
 // and sensor-like noise, so that the codecs see data like real photographs.
 // Usage: velmora-make-photos OUTDIR COUNT [WIDTH HEIGHT]
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstddef>
+#include <cstdio>
+
 #include <jpeglib.h>
 
 #include <algorithm>
