@@ -1,6 +1,6 @@
 # Warning and sanitizer flags shared by every target of the project.
 add_library(velmora_options INTERFACE)
-target_compile_options(velmora_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow=local)
+target_compile_options(velmora_options INTERFACE -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
 if(VELMORA_WERROR)
   target_compile_options(velmora_options INTERFACE -Werror)
 endif()
