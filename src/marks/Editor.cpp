@@ -30,19 +30,24 @@ text::LogFont FromDialog(const DialogFont& font) {
     return f;
 }
 
-std::string TypeName(int typeIndex) { return typeIndex == 1 ? "Image " : "Text "; }
+// "Text N" or "Image N", N being the list's length plus one.
+std::string DefaultName(int typeIndex, std::size_t recordCount) {
+    std::string name = typeIndex == 1 ? "Image " : "Text ";
+    name.append(std::to_string(recordCount + 1));
+    return name;
+}
 
 }  // namespace
 
 void SetNewWatermarkDefaults(EditorState& s, std::size_t recordCount, std::string_view mainCaption) {
-    s.Mode = "Add";
+    s.Mode = std::string("Add");
     s.TrackBarRotation = 0;
-    s.EditRotation = "0";
+    s.EditRotation = std::string("0");
     s.Angle = 0;
-    s.Position = "LeftUp";
+    s.Position = std::string("LeftUp");
     s.EditText = std::string(mainCaption);
     s.TypeIndex = 0;
-    s.EditMarkName = TypeName(0) + std::to_string(recordCount + 1);
+    s.EditMarkName = DefaultName(0, recordCount);
     s.FontDialog.height = text::PointsToHeight(14);
     s.WorkFont = FromDialog(s.FontDialog);
     // The working font's own colour is black; the text is drawn in FontColor, which keeps its
@@ -81,7 +86,7 @@ void SetNewWatermarkDefaults(EditorState& s, std::size_t recordCount, std::strin
 
 void SetWatermarkType(EditorState& s, int typeIndex, std::size_t recordCount) {
     s.TypeIndex = typeIndex == 1 ? 1 : 0;
-    s.EditMarkName = TypeName(s.TypeIndex) + std::to_string(recordCount + 1);
+    s.EditMarkName = DefaultName(s.TypeIndex, recordCount);
 }
 
 void LoadMark(EditorState& s, const Marks& m) {
@@ -145,7 +150,7 @@ void LoadMark(EditorState& s, const Marks& m) {
 
 void StoreMark(const EditorState& s, Marks& r) {
     r.Name = s.EditMarkName;
-    r.Type = s.TypeIndex == 1 ? "image" : "text";
+    r.Type = std::string(s.TypeIndex == 1 ? "image" : "text");
     if (s.TypeIndex == 1) r.Picture = s.PictureView.path;
     r.TextString = s.EditText;
     r.Position = s.Position;

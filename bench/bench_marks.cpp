@@ -1,0 +1,71 @@
+// Rendering watermarks for a 4000 × 3000 image, against the JPEG decode of such an image.
+#include <benchmark/benchmark.h>
+
+#include "BenchCommon.h"
+#include "marks/Render.h"
+
+namespace velmora::bench {
+namespace {
+
+marks::Marks TextMark() {
+    marks::Marks m;
+    m.TextString = "(c) Velmora 2026 - all rights reserved";
+    m.Font.color = MakeColor(255, 255, 255);
+    m.BrushColor = MakeColor(0, 0, 0);
+    m.Position = "RightDown";
+    return m;
+}
+
+// The corner watermark of a batch run: one editor state per worker, fonts already made.
+void BM_Text14ptOutlineVolumeShadow(benchmark::State& state) {
+    marks::Marks m = TextMark();
+    m.Outline = m.Volume = m.Shadow = true;
+    m.VolumeSize = 3;
+    marks::EditorState editor;
+    for (auto _ : state) benchmark::DoNotOptimize(marks::RenderMark(editor, m, 4000, 3000));
+}
+
+void BM_TiledTextShadow4000x3000(benchmark::State& state) {
+    marks::Marks m = TextMark();
+    m.PositionType = 1;
+    m.Shadow = true;
+    marks::EditorState editor;
+    for (auto _ : state) benchmark::DoNotOptimize(marks::RenderMark(editor, m, 4000, 3000));
+}
+
+// The first image of a run: nothing made yet, the whole fitting search.
+void BM_AutoFitText4000Cold(benchmark::State& state) {
+    marks::Marks m = TextMark();
+    m.AutoFitSize = 1;
+    for (auto _ : state) {
+        marks::EditorState editor;
+        benchmark::DoNotOptimize(marks::RenderMark(editor, m, 4000, 3000));
+    }
+}
+
+// Every later image of the same size: the search is remembered.
+void BM_AutoFitText4000Warm(benchmark::State& state) {
+    marks::Marks m = TextMark();
+    m.AutoFitSize = 1;
+    marks::EditorState editor;
+    for (auto _ : state) benchmark::DoNotOptimize(marks::RenderMark(editor, m, 4000, 3000));
+}
+
+}  // namespace
+}  // namespace velmora::bench
+
+int main(int argc, char** argv) {
+    using namespace velmora::bench;
+    PhotoJpeg();
+    const auto ms = benchmark::kMillisecond;
+    benchmark::RegisterBenchmark(kJpegDecodeName, BM_JpegDecode)->Unit(ms);
+    benchmark::RegisterBenchmark("Text14ptOutlineVolumeShadow", BM_Text14ptOutlineVolumeShadow)->Unit(ms);
+    benchmark::RegisterBenchmark("TiledTextShadow4000x3000", BM_TiledTextShadow4000x3000)->Unit(ms);
+    benchmark::RegisterBenchmark("AutoFitText4000Cold", BM_AutoFitText4000Cold)->Unit(ms);
+    benchmark::RegisterBenchmark("AutoFitText4000Warm", BM_AutoFitText4000Warm)->Unit(ms);
+    return RunWithRatios(argc, argv,
+                         {{"Text14ptOutlineVolumeShadow", 0.02},
+                          {"TiledTextShadow4000x3000", 0.8},
+                          {"AutoFitText4000Cold", 0.1},
+                          {"AutoFitText4000Warm", 0.1}});
+}
