@@ -5,7 +5,7 @@
 using velmora::cli::JsonQuote;
 using velmora::cli::JsonWriter;
 
-TEST(Json, StringsAreEscapedAndUtf8PassesThrough) {
+TEST(CliJson, StringsAreEscapedAndUtf8PassesThrough) {
     struct Case { std::string in, out; };
     const Case cases[] = {
         {"plain", "\"plain\""},
@@ -19,7 +19,7 @@ TEST(Json, StringsAreEscapedAndUtf8PassesThrough) {
     for (const Case& c : cases) EXPECT_EQ(JsonQuote(c.in), c.out) << c.in;
 }
 
-TEST(Json, WriterPlacesCommasAndLines) {
+TEST(CliJson, WriterPlacesCommasAndLines) {
     JsonWriter w;
     w.BeginObject().Key("a").Number(std::int64_t(-3)).Key("b").BeginArray();
     w.NewLine().BeginObject().Key("t").Bool(true).EndObject();

@@ -7,7 +7,7 @@
 using namespace velmora;
 using namespace velmora::marks;
 
-TEST(Opacity, PercentToStoredAndBackKeepsTheProgramsRounding) {
+TEST(MarksOpacity, PercentToStoredAndBackKeepsTheProgramsRounding) {
     struct Case { int percent, stored, shown; };
     for (Case c : {Case{100, 255, 100}, {50, 127, 49}, {20, 51, 20}, {1, 2, 0}, {0, 0, 0}}) {
         const float opacity = OpacityFromPercent(c.percent);
@@ -21,7 +21,7 @@ TEST(Opacity, PercentToStoredAndBackKeepsTheProgramsRounding) {
     EXPECT_EQ(StoredOpacity(1e12f), INT32_MAX);
 }
 
-TEST(Editor, OkAfterLoadKeepsStoredOpacityAndPicture) {
+TEST(MarksEditor, OkAfterLoadKeepsStoredOpacityAndPicture) {
     EditorState state;
     MarksList list(1);
     list[0].FontOpacity = 127;
@@ -42,7 +42,7 @@ TEST(Editor, OkAfterLoadKeepsStoredOpacityAndPicture) {
     EXPECT_EQ(list[0], expected);
 }
 
-TEST(Editor, NewWatermarkDefaults) {
+TEST(MarksEditor, NewWatermarkDefaults) {
     EditorState state;
     state.FlipH = true;  // left by the previous watermark
     state.Angle = 90;
@@ -72,7 +72,7 @@ TEST(Editor, NewWatermarkDefaults) {
     EXPECT_EQ(added.VolumeAngle, 45);
 }
 
-TEST(Editor, NonNumericBoxStopsTheDefaults) {
+TEST(MarksEditor, NonNumericBoxStopsTheDefaults) {
     EditorState state;
     state.EditHSpace = "ten";
     EXPECT_THROW(SetNewWatermarkDefaults(state, 0), Error);

@@ -41,7 +41,7 @@ Marks PictureMark(const test::TempDir& dir, int w, int h, Color color, bool with
 
 }  // namespace
 
-TEST(PlaceLayer, NineAnchorsOn800x600) {
+TEST(MarksPlaceLayer, NineAnchorsOn800x600) {
     struct Case { const char* position; int x, y; };
     const Case cases[] = {{"LeftUp", 10, 10},   {"Up", 310, 10},     {"RightUp", 590, 10},
                           {"Left", 10, 285},    {"Center", 310, 285}, {"Right", 590, 285},
@@ -54,7 +54,7 @@ TEST(PlaceLayer, NineAnchorsOn800x600) {
     }
 }
 
-TEST(PlaceLayer, HalvingTruncatesTowardZeroAndUnknownAnchorsKeepThePosition) {
+TEST(MarksPlaceLayer, HalvingTruncatesTowardZeroAndUnknownAnchorsKeepThePosition) {
     EditorState s;
     Place(s, 801, 600, 200, 50, "Center", 0, 0);
     EXPECT_EQ(s.LayerPosX, 300);
@@ -76,7 +76,7 @@ TEST(PlaceLayer, HalvingTruncatesTowardZeroAndUnknownAnchorsKeepThePosition) {
     EXPECT_EQ(s.LayerPosY, -3);
 }
 
-TEST(PictureMark, AutoFitStretchesIntoTheInsetRectangle) {
+TEST(MarksPictureMark, AutoFitStretchesIntoTheInsetRectangle) {
     test::TempDir dir;
     Marks m = PictureMark(dir, 100, 50, kRed);
     m.AutoFitSize = 1;
@@ -97,7 +97,7 @@ TEST(PictureMark, AutoFitStretchesIntoTheInsetRectangle) {
     }
 }
 
-TEST(PictureMark, KeepsItsOwnTransparencyAndKeyingStillApplies) {
+TEST(MarksPictureMark, KeepsItsOwnTransparencyAndKeyingStillApplies) {
     test::TempDir dir;
     Marks m = PictureMark(dir, 30, 20, kRed, true);
     m.Position = "RightDown";
@@ -120,7 +120,7 @@ TEST(PictureMark, KeepsItsOwnTransparencyAndKeyingStillApplies) {
     EXPECT_EQ(layer.bitmap.Height(), 20);
 }
 
-TEST(PictureMark, UnreadablePictureIsAnErrorNamingIt) {
+TEST(MarksPictureMark, UnreadablePictureIsAnErrorNamingIt) {
     test::TempDir dir;
     Marks m;
     m.Type = "image";
@@ -134,7 +134,7 @@ TEST(PictureMark, UnreadablePictureIsAnErrorNamingIt) {
     }
 }
 
-TEST(Tiles, GridOfPictureCellsOn800x600) {
+TEST(MarksTiles, GridOfPictureCellsOn800x600) {
     test::TempDir dir;
     Marks m = PictureMark(dir, 200, 50, kRed);
     m.PositionType = 1;
@@ -154,7 +154,7 @@ TEST(Tiles, GridOfPictureCellsOn800x600) {
     for (int y : {50, 59, 530}) EXPECT_FALSE(red(0, y)) << y;
 }
 
-TEST(Tiles, PitchBelowOneIsTakenAsOne) {
+TEST(MarksTiles, PitchBelowOneIsTakenAsOne) {
     test::TempDir dir;
     Marks m = PictureMark(dir, 20, 10, kGreen);
     m.PositionType = 1;

@@ -51,7 +51,7 @@ MarksList ThreeMarks() {
 
 }  // namespace
 
-TEST(Project, ThreeMarksRoundTripAndSavingReplacesTheFile) {
+TEST(MarksProject, ThreeMarksRoundTripAndSavingReplacesTheFile) {
     test::TempDir dir;
     const auto path = dir / "Project.vlp";
     MarksList four = ThreeMarks();
@@ -76,7 +76,7 @@ TEST(Project, ThreeMarksRoundTripAndSavingReplacesTheFile) {
     EXPECT_NE(file.find("Auto Fit Size=1\r\n"), std::string::npos);
 }
 
-TEST(Project, TypeOnlySectionTakesTheReadingDefaults) {
+TEST(MarksProject, TypeOnlySectionTakesTheReadingDefaults) {
     const MarksList list = ReadText("[Only]\r\nType=text\r\n");
     ASSERT_EQ(list.size(), 1u);
     const Marks& m = list[0];
@@ -99,7 +99,7 @@ TEST(Project, TypeOnlySectionTakesTheReadingDefaults) {
     EXPECT_EQ(m.ShadowRadius, 3);
 }
 
-TEST(Project, ValueReadingRules) {
+TEST(MarksProject, ValueReadingRules) {
     const MarksList list = ReadText(
         "; a comment\r\n"
         "[A]\r\nFont Style=fsItalic fsBold\r\nBrush Style=x\r\nText String=\r\nFont Color=notacolour\r\n"
@@ -126,7 +126,7 @@ TEST(Project, ValueReadingRules) {
     EXPECT_EQ(list[2].TextString, " quoted ");
 }
 
-TEST(Project, LongTextComesBackCutAt2047) {
+TEST(MarksProject, LongTextComesBackCutAt2047) {
     test::TempDir dir;
     MarksList list(1);
     list[0].Name = "Long";
@@ -135,7 +135,7 @@ TEST(Project, LongTextComesBackCutAt2047) {
     EXPECT_EQ(LoadProject(dir / "long.vlp")[0].TextString, std::string(2047, 'w'));
 }
 
-TEST(Project, NamesAreMadeUniqueAndSafeOnSave) {
+TEST(MarksProject, NamesAreMadeUniqueAndSafeOnSave) {
     MarksList list(6);
     const char* names[] = {"Text 1", "text 1", "  ", "a]b", " Text 1 ", "Watermark 3"};
     for (int i = 0; i < 6; ++i) list[i].Name = names[i];
@@ -149,7 +149,7 @@ TEST(Project, NamesAreMadeUniqueAndSafeOnSave) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(loaded[i].Name, expected[i]);
 }
 
-TEST(Project, AValueCannotBreakTheFile) {
+TEST(MarksProject, AValueCannotBreakTheFile) {
     MarksList list(1);
     list[0].Name = "Two\nLines";
     list[0].TextString = "first\r\n[Injected]\r\nType=image";
@@ -159,7 +159,7 @@ TEST(Project, AValueCannotBreakTheFile) {
     EXPECT_EQ(loaded[0].Type, "text");
 }
 
-TEST(Project, MissingFileIsAnErrorNamingIt) {
+TEST(MarksProject, MissingFileIsAnErrorNamingIt) {
     try {
         LoadProject("/nonexistent/folder/p.vlp");
         FAIL();

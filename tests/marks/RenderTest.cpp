@@ -34,7 +34,7 @@ Bitmap ReferenceTiles(EditorState& s, int W, int H) {
 
 }  // namespace
 
-TEST(DrawingFontChoice, FourteenPointsAndTheStyles) {
+TEST(MarksDrawingFontChoice, FourteenPointsAndTheStyles) {
     struct Case { bool bold, italic; int weight; };
     for (Case c : {Case{false, false, 0}, {true, false, 1000}, {false, true, 0}, {true, true, 1000}}) {
         Marks m = TextMark("Abc");
@@ -52,7 +52,7 @@ TEST(DrawingFontChoice, FourteenPointsAndTheStyles) {
     }
 }
 
-TEST(SizeBox, TextWiderThanTheImageIsCut) {
+TEST(MarksSizeBox, TextWiderThanTheImageIsCut) {
     const Marks m = TextMark("A watermark text wide enough to be cut at the edge");
     EditorState s;
     const int w = RenderMark(s, m, 5000, 600).bitmap.Width();
@@ -64,7 +64,7 @@ TEST(SizeBox, TextWiderThanTheImageIsCut) {
     }
 }
 
-TEST(SizeBox, NoBoxGivesAnEmptyLayerEvenWithEffects) {
+TEST(MarksSizeBox, NoBoxGivesAnEmptyLayerEvenWithEffects) {
     Marks m = TextMark("Too wide for a tiny image");
     m.Outline = m.Volume = m.Shadow = true;
     m.Angle = 30;
@@ -79,7 +79,7 @@ TEST(SizeBox, NoBoxGivesAnEmptyLayerEvenWithEffects) {
     EXPECT_TRUE(RenderMark(s, m, 800, 600).bitmap.Empty());
 }
 
-TEST(Tiles, TextTilesMatchDrawingEachTileInTurn) {
+TEST(MarksTiles, TextTilesMatchDrawingEachTileInTurn) {
     struct Case { int gapX, gapY, W, H; bool italic; const char* text; };
     const Case cases[] = {
         {10, 10, 300, 120, false, "Tile me"},
@@ -101,7 +101,7 @@ TEST(Tiles, TextTilesMatchDrawingEachTileInTurn) {
     }
 }
 
-TEST(AutoFit, GrowsFromNineUntilTheTextReachesTheTarget) {
+TEST(MarksAutoFit, GrowsFromNineUntilTheTextReachesTheTarget) {
     Marks m = TextMark("Fit me");
     m.AutoFitSize = 1;
     m.Position = "RightDown";
@@ -122,7 +122,7 @@ TEST(AutoFit, GrowsFromNineUntilTheTextReachesTheTarget) {
     EXPECT_EQ(RenderMark(s, m, 400, 300).bitmap, RenderMark(fresh, m, 400, 300).bitmap);
 }
 
-TEST(AutoFit, NoTrialAndTheBound) {
+TEST(MarksAutoFit, NoTrialAndTheBound) {
     Marks m = TextMark("Fit me");
     m.AutoFitSize = 1;
     m.OffsetX = 3;
@@ -138,7 +138,7 @@ TEST(AutoFit, NoTrialAndTheBound) {
     EXPECT_EQ(s.FitHeight, 8);
 }
 
-TEST(RenderMark, DependsOnlyOnTheRecordAndTheSize) {
+TEST(MarksRenderMark, DependsOnlyOnTheRecordAndTheSize) {
     Marks first = TextMark("First");
     first.PositionType = 1;
     first.AutoFitSize = 1;
@@ -158,7 +158,7 @@ TEST(RenderMark, DependsOnlyOnTheRecordAndTheSize) {
     EXPECT_EQ(a.y, b.y);
 }
 
-TEST(Effects, KeyingAndTheOrderOfGrowthAndTurns) {
+TEST(MarksEffects, KeyingAndTheOrderOfGrowthAndTurns) {
     Marks m = TextMark("Key");
     m.Background = false;
     EditorState s;
@@ -183,7 +183,7 @@ TEST(Effects, KeyingAndTheOrderOfGrowthAndTurns) {
     EXPECT_EQ(done.x, plain.x);  // effects never move the layer
 }
 
-TEST(InsertFields, FixedValuesAppendedToTheText) {
+TEST(MarksInsertFields, FixedValuesAppendedToTheText) {
     EditorState s;
     s.EditText = "Shot";
     s.ImageWidth = 640;
