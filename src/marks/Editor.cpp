@@ -22,7 +22,7 @@ int BoxInteger(const std::string& text, const char* box) {
 // The working font takes the font dialog's font: natural width, the dialog's weight and slant.
 text::LogFont FromDialog(const DialogFont& font) {
     text::LogFont f;
-    f.face = font.face;
+    f.face = LogFontFace(font.face);
     f.height = font.height;
     f.width = 0;
     f.weight = font.bold ? 700 : 400;

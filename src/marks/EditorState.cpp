@@ -20,6 +20,13 @@ bool SameFont(const text::LogFont& a, const text::LogFont& b) {
 }
 }  // namespace
 
+std::string LogFontFace(const std::string& face) {
+    if (face.size() <= 31) return face;
+    std::size_t n = 31;
+    while (n > 0 && (static_cast<unsigned char>(face[n]) & 0xC0) == 0x80) --n;
+    return face.substr(0, n);
+}
+
 EditorState::EditorState() = default;
 EditorState::~EditorState() = default;
 

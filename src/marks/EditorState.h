@@ -36,6 +36,9 @@ struct PictureViewState {
     std::string path;
 };
 
+// A logical font's face name holds at most 31 characters; cut at a whole UTF-8 character.
+std::string LogFontFace(const std::string& face);
+
 class EditorState {
 public:
     EditorState();

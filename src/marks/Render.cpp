@@ -21,14 +21,6 @@ int Saturate(std::int64_t v) {
     return int(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-// A logical font's face holds at most 31 characters; cut at a whole UTF-8 character.
-std::string FaceName(const std::string& face) {
-    if (face.size() <= 31) return face;
-    std::size_t n = 31;
-    while (n > 0 && (static_cast<unsigned char>(face[n]) & 0xC0) == 0x80) --n;
-    return face.substr(0, n);
-}
-
 int WidthFor(int height) { return static_cast<int>(std::trunc(0.45 * double(height))); }
 
 bool IsText(const EditorState& s) { return s.TypeIndex != 1; }
@@ -46,7 +38,7 @@ void AutoFitFont(EditorState& s) {
 
     EditorState::FitMemo key;
     key.text = textString;
-    key.face = FaceName(s.FontDialog.face);
+    key.face = LogFontFace(s.FontDialog.face);
     key.weight = s.FontWeight;
     key.italic = s.FontItalic;
     key.target = Saturate(target);
@@ -146,7 +138,7 @@ void MakeDrawingFont(EditorState& s, int width, int height, const std::string& f
     f.width = width;
     f.weight = weight;
     f.italic = italic != 0;
-    f.face = FaceName(face);
+    f.face = LogFontFace(face);
     s.LogFont = f;
     s.WorkFont = f;
 }
