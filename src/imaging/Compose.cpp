@@ -50,24 +50,55 @@ void BlendRowGeneral(std::uint8_t* dst, std::uint8_t* dstA, const std::uint8_t* 
     }
 }
 
+// True when all n bytes equal v; eight at a time.
+bool AllEqual(const std::uint8_t* p, int n, std::uint8_t v) {
+    const std::uint64_t pattern = 0x0101010101010101ull * v;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word != pattern) return false;
+    }
+    for (; i < n; ++i)
+        if (p[i] != v) return false;
+    return true;
+}
+
 // Composites `up` (opacity `opacity`) over `dst` with its top-left at (ox, oy) of `dst`;
 // the upper rectangle must lie inside `dst`.
 void BlendInto(Bitmap& dst, int ox, int oy, const Bitmap& up, std::uint8_t opacity) {
     const int w = up.Width();
     if (!dst.HasAlpha()) {
-        std::vector<std::uint8_t> a3(std::size_t(w) * 3);
-        if (!up.HasAlpha()) std::fill(a3.begin(), a3.end(), opacity);
+        if (opacity == 0) return;
+        // A watermark layer is mostly clear or mostly solid: runs of 64 pixels that are wholly
+        // one or the other are skipped or copied, which leaves most of the layer untouched.
+        constexpr int kRun = 64;
+        std::uint8_t a3[3 * kRun + 1];  // one spare byte for the overlapping 4-byte stores
+        if (!up.HasAlpha()) std::fill(std::begin(a3), std::end(a3), opacity);
         for (int y = 0; y < up.Height(); ++y) {
             std::uint8_t* d = dst.Row(oy + y) + 3 * std::size_t(ox);
+            const std::uint8_t* u = up.Row(y);
             if (opacity == 255 && !up.HasAlpha()) {
-                std::memcpy(d, up.Row(y), up.Stride());
+                std::memcpy(d, u, up.Stride());
                 continue;
             }
-            if (up.HasAlpha()) {
-                const std::uint8_t* a = up.AlphaRow(y);
-                for (int i = 0; i < w; ++i) a3[3 * i] = a3[3 * i + 1] = a3[3 * i + 2] = std::min(a[i], opacity);
+            const std::uint8_t* a = up.HasAlpha() ? up.AlphaRow(y) : nullptr;
+            for (int x = 0; x < w; x += kRun) {
+                const int n = std::min(kRun, w - x);
+                const std::size_t at = 3 * std::size_t(x);
+                if (a) {
+                    if (AllEqual(a + x, n, 0)) continue;
+                    if (opacity == 255 && AllEqual(a + x, n, 255)) {
+                        std::memcpy(d + at, u + at, 3 * std::size_t(n));
+                        continue;
+                    }
+                    for (int i = 0; i < n; ++i) {
+                        const std::uint32_t spread = 0x01010101u * std::min(a[x + i], opacity);
+                        std::memcpy(a3 + 3 * i, &spread, 4);
+                    }
+                }
+                BlendRowOverOpaque(d + at, u + at, a3, 3 * std::size_t(n));
             }
-            BlendRowOverOpaque(d, up.Row(y), a3.data(), up.Stride());
         }
         return;
     }

@@ -6,23 +6,29 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velmora {
 
 namespace {
 
-// Weights are fixed point with 14 fractional bits and sum to exactly kOne for every target
-// pixel. The row pass keeps 8 fractional bits in 16-bit intermediates, so the column pass sees
-// the rows' exact averages (an exact halving is then a true 2 × 2 box average).
-constexpr int kWeightBits = 14;
+// Weights are fixed point with 12 fractional bits and sum to exactly kOne for every target
+// pixel. Both passes keep their sums exact in 32 bits (255 · 2^12 · 2^12 < 2^32), so the result
+// is round(Σ wx·wy·v / 2^24) whichever pass runs first: we run the cheaper order (columns first
+// when shrinking, which leaves the costly interleaved row pass only the few output rows).
+constexpr int kWeightBits = 12;
 constexpr std::int32_t kOne = 1 << kWeightBits;
-constexpr int kRowShift = kWeightBits - 8;
-constexpr int kColumnShift = kWeightBits + 8;
+constexpr int kFinalShift = 2 * kWeightBits;
+constexpr std::uint32_t kFinalRound = 1u << (kFinalShift - 1);
 
 struct Taps {
     int maxTaps = 0;
+    std::int64_t totalTaps = 0;
     std::vector<int> start, count;
-    std::vector<std::int32_t> weights;  // maxTaps per target pixel
-    const std::int32_t* Weights(int i) const { return weights.data() + std::size_t(i) * std::size_t(maxTaps); }
+    std::vector<std::uint32_t> weights;  // maxTaps per target pixel
+    const std::uint32_t* Weights(int i) const { return weights.data() + std::size_t(i) * std::size_t(maxTaps); }
 };
 
 Taps MakeTaps(int src, int dst) {
@@ -37,19 +43,17 @@ Taps MakeTaps(int src, int dst) {
         const std::int64_t den = 2 * std::int64_t(dst);
         for (int i = 0; i < dst; ++i) {
             const std::int64_t num = (2 * std::int64_t(i) + 1) * src - dst;
-            std::int32_t* w = t.weights.data() + 2 * std::size_t(i);
-            if (num <= 0) {
-                t.start[std::size_t(i)] = 0, t.count[std::size_t(i)] = 1, w[0] = kOne;
-                continue;
+            std::uint32_t* w = t.weights.data() + 2 * std::size_t(i);
+            int& start = t.start[std::size_t(i)];
+            int& count = t.count[std::size_t(i)];
+            const std::int64_t i0 = num <= 0 ? 0 : num / den;
+            if (num <= 0 || i0 >= src - 1) {
+                start = num <= 0 ? 0 : src - 1, count = 1, w[0] = kOne;
+            } else {
+                const auto w1 = std::uint32_t(((num % den) * kOne + den / 2) / den);
+                start = int(i0), count = 2, w[0] = kOne - w1, w[1] = w1;
             }
-            const std::int64_t i0 = num / den, frac = num % den;
-            if (i0 >= src - 1) {
-                t.start[std::size_t(i)] = src - 1, t.count[std::size_t(i)] = 1, w[0] = kOne;
-                continue;
-            }
-            const auto w1 = std::int32_t((frac * kOne + den / 2) / den);
-            t.start[std::size_t(i)] = int(i0), t.count[std::size_t(i)] = 2;
-            w[0] = kOne - w1, w[1] = w1;
+            t.totalTaps += count;
         }
         return t;
     }
@@ -60,60 +64,156 @@ Taps MakeTaps(int src, int dst) {
     for (int i = 0; i < dst; ++i) {
         const std::int64_t lo = std::int64_t(i) * src, hi = lo + src;
         const int k0 = int(lo / dst), k1 = int((hi - 1) / dst);
-        std::int32_t* w = t.weights.data() + std::size_t(i) * std::size_t(t.maxTaps);
-        std::int32_t sum = 0;
+        std::uint32_t* w = t.weights.data() + std::size_t(i) * std::size_t(t.maxTaps);
+        std::uint32_t sum = 0;
         int largest = 0;
         for (int k = k0; k <= k1; ++k) {
             const std::int64_t overlap = std::min(hi, std::int64_t(k + 1) * dst) - std::max(lo, std::int64_t(k) * dst);
-            w[k - k0] = std::int32_t((overlap * kOne + src / 2) / src);
+            w[k - k0] = std::uint32_t((overlap * kOne + src / 2) / src);
             sum += w[k - k0];
             if (w[k - k0] > w[largest]) largest = k - k0;
         }
         w[largest] += kOne - sum;  // exact unit sum, so flat areas stay flat
         t.start[std::size_t(i)] = k0;
         t.count[std::size_t(i)] = k1 - k0 + 1;
+        t.totalTaps += k1 - k0 + 1;
     }
     return t;
 }
 
-template <int C>
-void RowPass(const std::uint8_t* src, std::uint16_t* out, const Taps& taps, int dstW) {
+// Gives every target pixel the same number of taps, the largest any of them uses (zero weights
+// padding, the window moved inside the source at the far end), so the row pass can run a fixed,
+// unrolled loop.
+void PadTaps(Taps& t, int src) {
+    const int n = t.count.empty() ? 0 : *std::max_element(t.count.begin(), t.count.end());
+    if (n > src || n == 0) return;
+    std::vector<std::uint32_t> weights(t.start.size() * std::size_t(n), 0);
+    for (std::size_t i = 0; i < t.start.size(); ++i) {
+        const std::uint32_t* w = t.weights.data() + i * std::size_t(t.maxTaps);
+        const int shift = std::max(0, t.start[i] + n - src);
+        std::copy(w, w + t.count[i], weights.begin() + std::ptrdiff_t(i * std::size_t(n) + std::size_t(shift)));
+        t.start[i] -= shift;
+        t.count[i] = n;
+    }
+    t.weights = std::move(weights);
+    t.maxTaps = n;
+}
+
+// Along a row of interleaved pixels: exact sums (u8 in) or final values (sums in). N > 0 is a
+// fixed tap count (padded taps), N = 0 the general loop.
+template <int C, int N, typename In, typename Out>
+void RowPassN(const In* src, Out* out, const Taps& taps, int dstW) {
     for (int i = 0; i < dstW; ++i) {
-        const std::uint8_t* p = src + std::size_t(taps.start[std::size_t(i)]) * C;
-        const std::int32_t* w = taps.Weights(i);
-        std::int32_t acc[C] = {};
-        for (int k = 0, n = taps.count[std::size_t(i)]; k < n; ++k, p += C)
-            for (int c = 0; c < C; ++c) acc[c] += w[k] * p[c];
-        for (int c = 0; c < C; ++c) out[std::size_t(i) * C + c] = std::uint16_t((acc[c] + (1 << (kRowShift - 1))) >> kRowShift);
+        const In* p = src + std::size_t(taps.start[std::size_t(i)]) * C;
+        const std::uint32_t* w = taps.Weights(i);
+        std::uint32_t acc[C] = {};
+        const int n = N > 0 ? N : taps.count[std::size_t(i)];
+        for (int k = 0; k < n; ++k, p += C)
+            for (int c = 0; c < C; ++c) acc[c] += w[k] * std::uint32_t(p[c]);
+        for (int c = 0; c < C; ++c) {
+            if constexpr (sizeof(Out) == 1)
+                out[std::size_t(i) * C + c] = Out((acc[c] + kFinalRound) >> kFinalShift);
+            else
+                out[std::size_t(i) * C + c] = acc[c];
+        }
     }
 }
 
-// One plane (RGB: C = 3, alpha: C = 1). Rows are resampled lazily into a ring of as many rows as
-// a column tap can span, so memory stays a few rows whatever the image size.
+template <int C, typename In, typename Out>
+void RowPass(const In* src, Out* out, const Taps& taps, int dstW) {
+    const bool fixed = !taps.count.empty() && taps.count.front() == taps.maxTaps;
+    switch (fixed ? taps.maxTaps : 0) {
+        case 2: return RowPassN<C, 2>(src, out, taps, dstW);
+        case 3: return RowPassN<C, 3>(src, out, taps, dstW);
+        case 4: return RowPassN<C, 4>(src, out, taps, dstW);
+        case 5: return RowPassN<C, 5>(src, out, taps, dstW);
+        default: return RowPassN<C, 0>(src, out, taps, dstW);
+    }
+}
+
+// Across rows: acc = Σ w_k · row_k over whole rows. Bytes times 12-bit weights fit signed 16-bit
+// lanes, so two rows at a time go through one multiply-add of pairs (SSE2, part of every x86-64).
+void ColumnSum(const std::uint8_t* const* rows, const std::uint32_t* w, int n, std::size_t len, std::uint32_t* acc) {
+    std::size_t x0 = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < n; k += 2) {
+        const std::uint8_t* ra = rows[k];
+        const std::uint8_t* rb = k + 1 < n ? rows[k + 1] : rows[k];
+        const int wb = k + 1 < n ? int(w[k + 1]) : 0;
+        const __m128i weights = _mm_set1_epi32(int(w[k]) | (wb << 16));
+        std::size_t x = 0;
+        for (; x + 16 <= len; x += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ra + x));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rb + x));
+            const __m128i aLo = _mm_unpacklo_epi8(a, zero), aHi = _mm_unpackhi_epi8(a, zero);
+            const __m128i bLo = _mm_unpacklo_epi8(b, zero), bHi = _mm_unpackhi_epi8(b, zero);
+            __m128i p[4] = {_mm_madd_epi16(_mm_unpacklo_epi16(aLo, bLo), weights),
+                            _mm_madd_epi16(_mm_unpackhi_epi16(aLo, bLo), weights),
+                            _mm_madd_epi16(_mm_unpacklo_epi16(aHi, bHi), weights),
+                            _mm_madd_epi16(_mm_unpackhi_epi16(aHi, bHi), weights)};
+            for (int q = 0; q < 4; ++q) {
+                __m128i* out = reinterpret_cast<__m128i*>(acc + x + 4 * q);
+                _mm_storeu_si128(out, k == 0 ? p[q] : _mm_add_epi32(_mm_loadu_si128(out), p[q]));
+            }
+        }
+    }
+    x0 = len - len % 16;
+#endif
+    for (std::size_t x = x0; x < len; ++x) {
+        std::uint32_t sum = 0;
+        for (int k = 0; k < n; ++k) sum += w[k] * rows[k][x];
+        acc[x] = sum;
+    }
+}
+
+void ColumnSum(const std::uint32_t* const* rows, const std::uint32_t* w, int n, std::size_t len, std::uint32_t* acc) {
+    for (std::size_t x = 0; x < len; ++x) acc[x] = w[0] * rows[0][x];
+    for (int k = 1; k < n; ++k) {
+        const std::uint32_t* r = rows[k];
+        const std::uint32_t wk = w[k];
+        for (std::size_t x = 0; x < len; ++x) acc[x] += wk * r[x];
+    }
+}
+
+void Finish(const std::uint32_t* acc, std::size_t len, std::uint8_t* out) {
+    for (std::size_t x = 0; x < len; ++x) out[x] = std::uint8_t((acc[x] + kFinalRound) >> kFinalShift);
+}
+
+// One plane (RGB: C = 3, alpha: C = 1).
 template <int C>
 void ResamplePlane(const std::uint8_t* src, int srcW, int srcH, std::uint8_t* dst, int dstW, int dstH) {
-    const Taps tx = MakeTaps(srcW, dstW), ty = MakeTaps(srcH, dstH);
-    const std::size_t rowLen = std::size_t(dstW) * C;
+    Taps tx = MakeTaps(srcW, dstW);
+    const Taps ty = MakeTaps(srcH, dstH);
+    PadTaps(tx, srcW);
+    const std::size_t srcLen = std::size_t(srcW) * C, dstLen = std::size_t(dstW) * C;
+    // The row pass gathers interleaved pixels and costs about four times a column tap.
+    const double rowsFirst = 4.0 * double(srcH) * double(tx.totalTaps) + double(dstW) * double(ty.totalTaps);
+    const double columnsFirst = double(srcW) * double(ty.totalTaps) + 4.0 * double(dstH) * double(tx.totalTaps);
+    if (columnsFirst < rowsFirst) {
+        std::vector<std::uint32_t> sums(srcLen);
+        std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(ty.maxTaps));
+        for (int j = 0; j < dstH; ++j) {
+            const int s = ty.start[std::size_t(j)], n = ty.count[std::size_t(j)];
+            for (int k = 0; k < n; ++k) rows[std::size_t(k)] = src + srcLen * std::size_t(s + k);
+            ColumnSum(rows.data(), ty.Weights(j), n, srcLen, sums.data());
+            RowPass<C>(sums.data(), dst + dstLen * std::size_t(j), tx, dstW);
+        }
+        return;
+    }
+    // Rows first: rows are resampled lazily into a ring of as many rows as a column tap spans.
     const int ring = ty.maxTaps;
-    std::vector<std::uint16_t> rows(rowLen * std::size_t(ring));
-    std::vector<std::uint32_t> acc(rowLen);
+    std::vector<std::uint32_t> ringRows(dstLen * std::size_t(ring)), acc(dstLen);
+    std::vector<const std::uint32_t*> rows(static_cast<std::size_t>(ring));
     int done = -1;  // last source row resampled into the ring
     for (int j = 0; j < dstH; ++j) {
         const int s = ty.start[std::size_t(j)], n = ty.count[std::size_t(j)];
         for (int r = std::max(done + 1, s); r < s + n; ++r)
-            RowPass<C>(src + std::size_t(r) * std::size_t(srcW) * C, rows.data() + rowLen * std::size_t(r % ring), tx, dstW);
+            RowPass<C>(src + srcLen * std::size_t(r), ringRows.data() + dstLen * std::size_t(r % ring), tx, dstW);
         done = std::max(done, s + n - 1);
-        const std::int32_t* w = ty.Weights(j);
-        const std::uint16_t* r0 = rows.data() + rowLen * std::size_t(s % ring);
-        const auto w0 = std::uint32_t(w[0]);
-        for (std::size_t x = 0; x < rowLen; ++x) acc[x] = w0 * r0[x];
-        for (int k = 1; k < n; ++k) {
-            const std::uint16_t* rk = rows.data() + rowLen * std::size_t((s + k) % ring);
-            const auto wk = std::uint32_t(w[k]);
-            for (std::size_t x = 0; x < rowLen; ++x) acc[x] += wk * rk[x];
-        }
-        std::uint8_t* d = dst + rowLen * std::size_t(j);
-        for (std::size_t x = 0; x < rowLen; ++x) d[x] = std::uint8_t((acc[x] + (1u << (kColumnShift - 1))) >> kColumnShift);
+        for (int k = 0; k < n; ++k) rows[std::size_t(k)] = ringRows.data() + dstLen * std::size_t((s + k) % ring);
+        ColumnSum(rows.data(), ty.Weights(j), n, dstLen, acc.data());
+        Finish(acc.data(), dstLen, dst + dstLen * std::size_t(j));
     }
 }
 

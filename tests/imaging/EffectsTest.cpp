@@ -5,6 +5,7 @@
 #include <set>
 
 #include "TestBitmaps.h"
+#include "imaging/Geometry.h"
 
 namespace velmora {
 namespace {
@@ -104,6 +105,24 @@ TEST(Effects, SoftShadowLiesBelowRightOnlyWhereTheLayerWasClear) {
     EXPECT_GT(b.Alpha(7, 15), 0);
     EXPECT_EQ(b.Alpha(7, 15), b.Alpha(28, 15));
     EXPECT_EQ(b.Alpha(15, 7), b.Alpha(15, 28));
+}
+
+// Turning the layer half round, shadowing it and turning it back must equal the shadow with
+// the offsets negated (g even, so the margins match); offsets beyond the blur radius make the
+// shadow read rows well ahead of and behind
+// the rows it writes, both ways.
+TEST(Effects, BlurredShadowIsSymmetricUnderAHalfTurn) {
+    Bitmap b = test::RandomBitmap(37, 23, true, 3);
+    for (std::size_t i = 0; i < b.PixelCount(); ++i)
+        if (b.AlphaData()[i] < 160) b.AlphaData()[i] = 0;  // clear patches for the shadow to show in
+    for (auto [ox, oy] : {std::pair(2, 6), std::pair(-3, 5), std::pair(0, -6)}) {
+        SCOPED_TRACE(testing::Message() << ox << "," << oy);
+        Bitmap direct = b;
+        AddSoftShadow(direct, 1.2, -ox, -oy, kEffect);
+        Bitmap turned = RotateQuarterTurns(b, 2);
+        AddSoftShadow(turned, 1.2, ox, oy, kEffect);
+        EXPECT_EQ(RotateQuarterTurns(turned, 2), direct);
+    }
 }
 
 TEST(Effects, VolumeStepsTowardTheAngle) {
