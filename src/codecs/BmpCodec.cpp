@@ -154,7 +154,7 @@ LoadedImage DecodeBmp(Bytes bytes) {
         Fail("invalid RLE bitmap");
     if (h.compression != kRgb && !rle && h.compression != kBitFields && h.compression != kAlphaBitFields)
         Fail("unsupported BMP compression " + std::to_string(h.compression));
-    if (h.bits != 1 && h.bits != 4 && h.bits != 8 && h.bits != 16 && h.bits != 24 && h.bits != 32)
+    if (h.bits != 1 && h.bits != 2 && h.bits != 4 && h.bits != 8 && h.bits != 16 && h.bits != 24 && h.bits != 32)
         Fail("unsupported bit depth " + std::to_string(h.bits));
 
     // Bit-field masks follow a 40-byte header when the header does not hold them.
@@ -223,7 +223,7 @@ LoadedImage DecodeBmp(Bytes bytes) {
         std::uint8_t* a = alpha.mask ? image.AlphaRow(y) : nullptr;
         for (std::int64_t x = 0; x < h.width; ++x, out += 3) {
             switch (h.bits) {
-                case 1: case 4: case 8: {
+                case 1: case 2: case 4: case 8: {
                     std::size_t bit = std::size_t(x) * std::size_t(h.bits);
                     unsigned v = (src[bit / 8] >> (8 - h.bits - bit % 8)) & ((1u << h.bits) - 1);
                     std::memcpy(out, pal.At(v), 3);

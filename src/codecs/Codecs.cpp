@@ -1,8 +1,13 @@
 #include "codecs/Codecs.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "codecs/CodecInternal.h"
@@ -125,10 +130,31 @@ LoadedImage LoadImageMemory(std::span<const std::uint8_t> bytes, std::string_vie
     }
 }
 
+namespace {
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Larger files are refused before reading: no image within the pixel limit needs more.
+constexpr std::uint64_t kMaxFileBytes = std::uint64_t(4) << 30;
+
+std::vector<std::uint8_t> ReadImageBytes(const std::filesystem::path& path) {
+    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    if (!f) throw Error("Cannot open " + SystemErrorText(path, errno));
+    struct stat st {};
+    if (::fstat(::fileno(f.get()), &st) != 0) throw Error("Cannot read " + SystemErrorText(path, errno));
+    if (S_ISDIR(st.st_mode)) throw Error("Cannot read " + SystemErrorText(path, EISDIR));
+    if (std::uint64_t(st.st_size) > kMaxFileBytes) throw Error("Cannot read " + path.string() + ": the file is too large");
+    std::vector<std::uint8_t> data(std::size_t(st.st_size));
+    std::size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), f.get());
+    if (got != data.size()) throw Error("Cannot read " + SystemErrorText(path, std::ferror(f.get()) ? errno : EIO));
+    return data;
+}
+}  // namespace
+
 LoadedImage LoadImageFile(const std::filesystem::path& path) {
-    std::string data = ReadWholeFile(path);
-    return LoadImageMemory(
-        std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()), path.string());
+    std::vector<std::uint8_t> data = ReadImageBytes(path);
+    return LoadImageMemory(data, path.string());
 }
 
 std::vector<std::uint8_t> EncodeImage(const Bitmap& image, std::string_view extension,

@@ -81,6 +81,11 @@ LoadedImage DecodeGif(Bytes bytes) {
     std::int64_t height = std::max<std::int64_t>(gif->SHeight, std::int64_t(desc.Top) + desc.Height);
     Bitmap::CheckSize(width, height);
     Bitmap::CheckSize(desc.Width, desc.Height);
+    // One LZW code of at least 3 bits yields at most 4096 pixels: a frame larger than that
+    // allows cannot be in the bytes that are left.
+    std::uint64_t left = src.size - src.pos;
+    if (std::uint64_t(desc.Width) * std::uint64_t(desc.Height) > left * 8 / 3 * 4096 + 4096)
+        Fail("the file is truncated");
 
     Bitmap image = Bitmap::Uninitialized(int(width), int(height), true);
     std::memset(image.Data(), 0, image.PixelCount() * 3);

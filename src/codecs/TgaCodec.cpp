@@ -20,9 +20,10 @@ Rgba ReadColor(const std::uint8_t* p, int bits, bool alphaBit) {
     Rgba c;
     if (bits == 15 || bits == 16) {
         unsigned v = unsigned(p[0] | p[1] << 8);
-        c.r = std::uint8_t(((v >> 10) & 31) * 255 / 31);
-        c.g = std::uint8_t(((v >> 5) & 31) * 255 / 31);
-        c.b = std::uint8_t((v & 31) * 255 / 31);
+        auto five = [](unsigned x) { return std::uint8_t((x << 3) | (x >> 2)); };
+        c.r = five((v >> 10) & 31);
+        c.g = five((v >> 5) & 31);
+        c.b = five(v & 31);
         if (bits == 16 && alphaBit) c.a = (v & 0x8000) ? 255 : 0;
     } else {
         c.b = p[0], c.g = p[1], c.r = p[2];

@@ -166,7 +166,7 @@ void ReadRgba(TIFF* tif, MemoryFile& file, Bitmap& image) {
         Fail(message[0] ? message : file.error.empty() ? "unsupported TIFF layout" : file.error);
     // Ask for the stored row order; orientation is applied by the caller for all paths alike.
     img.req_orientation = img.orientation;
-    auto raster = std::make_unique<std::uint32_t[]>(image.PixelCount());
+    auto raster = std::make_unique_for_overwrite<std::uint32_t[]>(image.PixelCount());
     int ok = TIFFRGBAImageGet(&img, raster.get(), std::uint32_t(image.Width()), std::uint32_t(image.Height()));
     bool alpha = img.alpha != 0;
     TIFFRGBAImageEnd(&img);

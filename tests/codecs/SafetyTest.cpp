@@ -146,5 +146,19 @@ TEST(Safety, WriteIntoAMissingOrReadOnlyFolderFailsCleanly) {
     EXPECT_EQ(ReadBytes(dir / "ro" / "x.png"), before);
 }
 
+TEST(Safety, MissingFileOrFolderNamesThePathAndTheReason) {
+    TempDir dir;
+    for (const fs::path& p : {dir / "missing.jpg", dir.Path()}) {
+        try {
+            LoadImageFile(p);
+            ADD_FAILURE() << p;
+        } catch (const Error& e) {
+            std::string m = e.what();
+            EXPECT_NE(m.find(p.string()), std::string::npos) << m;
+            EXPECT_TRUE(m.find("No such file") != std::string::npos || m.find("Is a directory") != std::string::npos) << m;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmora::test
