@@ -55,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"png-grey-1bit.png", 2, AlphaKind::None, 255},  // checked exactly below
         FixtureCase{"gif-transparent.gif", 6, AlphaKind::Binary, 0},
         FixtureCase{"gif-interlaced.gif", 6, AlphaKind::None, 0},
+        FixtureCase{"gif-local-palette.gif", 6, AlphaKind::None, 0},
         FixtureCase{"tiff-strips-lzw.tif", 6, AlphaKind::None, 0},
         // The writer stored the rows as given and tagged them bottom-left: shown upside down.
         FixtureCase{"tiff-orientation-bottom-left.tif", 6, AlphaKind::None, 0, true},
