@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "ini/Error.h"
 
@@ -47,6 +48,22 @@ Bitmap::Bitmap(const Bitmap& other) : width_(other.width_), height_(other.height
         alpha_ = Allocate(PixelCount());
         if (alpha_) std::memcpy(alpha_.get(), other.alpha_.get(), PixelCount());
     }
+}
+
+Bitmap::Bitmap(Bitmap&& other) noexcept
+    : width_(std::exchange(other.width_, 0)),
+      height_(std::exchange(other.height_, 0)),
+      rgb_(std::move(other.rgb_)),
+      alpha_(std::move(other.alpha_)) {}
+
+Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
+    if (this != &other) {
+        width_ = std::exchange(other.width_, 0);
+        height_ = std::exchange(other.height_, 0);
+        rgb_ = std::move(other.rgb_);
+        alpha_ = std::move(other.alpha_);
+    }
+    return *this;
 }
 
 Bitmap& Bitmap::operator=(const Bitmap& other) {

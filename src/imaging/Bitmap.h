@@ -27,8 +27,9 @@ public:
 
     Bitmap(const Bitmap& other);
     Bitmap& operator=(const Bitmap& other);
-    Bitmap(Bitmap&&) noexcept = default;
-    Bitmap& operator=(Bitmap&&) noexcept = default;
+    // A moved-from bitmap is empty (0 × 0), never a size without pixels.
+    Bitmap(Bitmap&& other) noexcept;
+    Bitmap& operator=(Bitmap&& other) noexcept;
 
     int Width() const { return width_; }
     int Height() const { return height_; }
