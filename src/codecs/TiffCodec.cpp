@@ -132,7 +132,7 @@ bool ReadDirect(TIFF* tif, MemoryFile& file, Bitmap& image) {
         tmsize_t tileSize = TIFFTileSize(tif);
         if (tw == 0 || th == 0 || tileSize <= 0 || std::uint64_t(tw) * th * spp > std::uint64_t(tileSize))
             TiffFail(file, "invalid tile size");
-        auto buffer = std::make_unique<std::uint8_t[]>(std::size_t(tileSize));
+        auto buffer = std::make_unique<std::uint8_t[]>(std::size_t(tileSize));  // zeroed: a short tile leaves no garbage
         for (std::uint32_t ty = 0; ty < std::uint32_t(height); ty += th)
             for (std::uint32_t tx = 0; tx < std::uint32_t(width); tx += tw) {
                 if (TIFFReadTile(tif, buffer.get(), tx, ty, 0, 0) < 0) TiffFail(file, "cannot read a tile");
@@ -147,7 +147,7 @@ bool ReadDirect(TIFF* tif, MemoryFile& file, Bitmap& image) {
         std::size_t rowBytes = std::size_t(width) * spp;
         tmsize_t stripSize = TIFFStripSize(tif);
         if (stripSize <= 0 || std::uint64_t(stripSize) < rowBytes * rowsPerStrip) TiffFail(file, "invalid strip size");
-        auto buffer = std::make_unique<std::uint8_t[]>(std::size_t(stripSize));
+        auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(stripSize));
         for (std::uint32_t y = 0; y < std::uint32_t(height); y += rowsPerStrip) {
             std::uint32_t rows = std::min(rowsPerStrip, std::uint32_t(height) - y);
             tmsize_t want = tmsize_t(rowBytes * rows);
