@@ -145,11 +145,7 @@ int RunBatch(const Args& args) {
     std::vector<fs::path> sources;
     try {
         marks = marks::LoadProject(*project);
-        // A picture named by a relative path lies beside the project file, wherever the run starts.
-        for (auto& mark : marks) {
-            if (!mark.Picture.empty() && fs::path(mark.Picture).is_relative())
-                mark.Picture = (fs::path(*project).parent_path() / mark.Picture).lexically_normal().string();
-        }
+        marks::ResolvePicturePaths(marks, *project);
         if (folder) {
             sources = batch::ScanFolder(*folder);
         } else {

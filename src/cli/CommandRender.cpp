@@ -24,18 +24,6 @@ std::optional<int> PositiveNumber(std::string_view text, bool allowZero) {
     return value;
 }
 
-// A picture named relative to nothing that exists here is looked for beside the project file.
-void ResolvePictures(marks::MarksList& list, const std::filesystem::path& project) {
-    std::error_code ec;
-    for (marks::Marks& m : list) {
-        if (m.Type != "image" || m.Picture.empty()) continue;
-        const std::filesystem::path picture(m.Picture);
-        if (picture.is_absolute() || std::filesystem::exists(picture, ec)) continue;
-        const std::filesystem::path beside = project.parent_path() / picture;
-        if (std::filesystem::exists(beside, ec)) m.Picture = beside.string();
-    }
-}
-
 }  // namespace
 
 int RunRender(const Args& args) {
@@ -72,7 +60,7 @@ int RunRender(const Args& args) {
         return BadArguments("--mark " + std::to_string(*only) + ": the project has " + std::to_string(list.size()) +
                                 " watermark(s)",
                             kRenderUsage);
-    ResolvePictures(list, *project);
+    marks::ResolvePicturePaths(list, *project);
 
     marks::EditorState state;
     JsonWriter json;

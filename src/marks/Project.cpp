@@ -212,4 +212,15 @@ std::vector<std::string> SaveProject(const MarksList& list, const std::filesyste
     return names;
 }
 
+void ResolvePicturePaths(MarksList& list, const std::filesystem::path& projectPath) {
+    std::error_code ec;
+    for (Marks& m : list) {
+        if (m.Type != "image" || m.Picture.empty()) continue;
+        const std::filesystem::path picture(m.Picture);
+        if (picture.is_absolute()) continue;
+        const std::filesystem::path beside = (projectPath.parent_path() / picture).lexically_normal();
+        if (std::filesystem::exists(beside, ec)) m.Picture = beside.string();
+    }
+}
+
 }  // namespace velmora::marks

@@ -41,6 +41,10 @@ MarksList ReadProject(const ini::Profile& profile);
 // A missing or unreadable file throws Error naming it.
 MarksList LoadProject(const std::filesystem::path& path);
 
+// A picture named by a relative path is taken from beside the project file when it is there, so a
+// project and its pictures can move together and render the same from any working folder.
+void ResolvePicturePaths(MarksList& list, const std::filesystem::path& projectPath);
+
 // The section names a list is saved under: trimmed, "]" replaced, empty ones "Watermark N",
 // and repeated ones (letter case ignored) made unique with " (2)", " (3)", ...
 std::vector<std::string> SectionNames(const MarksList& list);

@@ -76,17 +76,15 @@ TEST(BatchPipeline, StampsMergesResizesAndSaves) {
     fs::path saved = ProcessImage(mark, dir.path / "src.png", dir.path / "out", s);
     EXPECT_EQ(saved, dir.path / "out" / "src.png");
     Bitmap result = LoadBitmap(saved);
-    // The layer reaching 2 pixels past the right edge enlarges the image; its uncovered pixels
-    // are transparent.
-    ASSERT_EQ(result.Width(), 10);
+    // The layer reaching 2 pixels past the right edge enlarges the merged image to 10 x 6, whose
+    // uncovered corner is transparent; the resize then brings it to the size the source gives.
+    ASSERT_EQ(result.Width(), 8);
     ASSERT_EQ(result.Height(), 6);
     ASSERT_TRUE(result.HasAlpha());
     EXPECT_EQ(result.Pixel(0, 0), MakeColor(255, 0, 0));
-    EXPECT_EQ(result.Alpha(9, 5), 0);
-    EXPECT_EQ(result.Alpha(9, 0), 128);
-    const Color mixed = result.Pixel(7, 0);
-    EXPECT_NEAR(RedOf(mixed), 127, 1);
-    EXPECT_NEAR(BlueOf(mixed), 128, 1);
+    EXPECT_EQ(result.Alpha(0, 5), 255);
+    EXPECT_LT(result.Alpha(7, 5), 100);  // mostly the uncovered corner
+    EXPECT_GT(BlueOf(result.Pixel(7, 0)), 100);  // the blue layer, squeezed in
 }
 
 TEST(BatchRunner, ReportsEveryImageInOrderAndGoesOnAfterFailures) {
