@@ -54,13 +54,17 @@ void AdjustBrightnessContrastSaturation(Bitmap& b, int brightness, int contrast,
         }
         return;
     }
-    std::array<int, 2 * 255 + 1> scaled{};  // (v − m) scaled by the saturation factor
-    for (int d = -255; d <= 255; ++d) scaled[std::size_t(d + 255)] = RoundDiv(d * (100 + saturation), 100);
+    // The saturation factor in 8-bit fixed point: 256 at 0 (exactly no change), 0 at −100.
+    const int factor = ((100 + saturation) * 256 + 50) / 100;
     for (int y = r.y; y < r.y + r.height; ++y) {
         std::uint8_t* p = b.Row(y) + 3 * std::size_t(r.x);
         for (int i = 0; i < r.width; ++i, p += 3) {
             const int m = (p[0] + p[1] + p[2] + 1) / 3;
-            for (int c = 0; c < 3; ++c) p[c] = wide[std::size_t(m + scaled[std::size_t(p[c] - m + 255)] + kLow)];
+            const int base = m + kLow;
+            // v − m scaled, rounded half up (the shift floors); the wide table clamps.
+            p[0] = wide[std::size_t(base + (((p[0] - m) * factor + 128) >> 8))];
+            p[1] = wide[std::size_t(base + (((p[1] - m) * factor + 128) >> 8))];
+            p[2] = wide[std::size_t(base + (((p[2] - m) * factor + 128) >> 8))];
         }
     }
 }

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velmora {
 
 namespace {
@@ -39,6 +43,48 @@ Bitmap RemapBitmap(const Bitmap& b, bool swapSides, std::ptrdiff_t base, std::pt
     Remap<3>(b.Data(), out.Data(), w, h, base, ax, ay);
     if (b.HasAlpha()) Remap<1>(b.AlphaData(), out.AlphaData(), w, h, base, ax, ay);
     return out;
+}
+
+// Bilinear samples along one output run, positions in 16.16 fixed point. Weights have 7 bits per
+// axis, so each of the four products fits the signed 16-bit multiply-add of SSE2 and all four
+// channels (R, G, B, alpha) of a pixel come out of two of them.
+template <bool Alpha>
+void BilinearRun(const std::uint8_t* rgb, const std::uint8_t* alpha, std::size_t stride, std::size_t alphaStride,
+                 std::int64_t fx, std::int64_t fy, std::int64_t stepX, std::int64_t stepY, int n, std::uint8_t* d,
+                 std::uint8_t* da) {
+    for (int i = 0; i < n; ++i, fx += stepX, fy += stepY, d += 3) {
+        const std::size_t ix = std::size_t(fx >> 16), iy = std::size_t(fy >> 16);
+        const int wx = int(fx >> 9) & 0x7F, wy = int(fy >> 9) & 0x7F;
+        const int w00 = (128 - wx) * (128 - wy), w01 = wx * (128 - wy), w10 = (128 - wx) * wy, w11 = wx * wy;
+        const std::uint8_t* p = rgb + iy * stride + ix * 3;
+        const std::uint8_t* q = p + stride;
+        const std::uint8_t* a = Alpha ? alpha + iy * alphaStride + ix : nullptr;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const auto pixel = [&](const std::uint8_t* at, const std::uint8_t* alphaAt) {
+            std::int32_t word;
+            std::memcpy(&word, at, 4);
+            __m128i v = _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero);
+            if constexpr (Alpha) v = _mm_insert_epi16(v, *alphaAt, 3);
+            return v;
+        };
+        const __m128i top = _mm_unpacklo_epi16(pixel(p, a), pixel(p + 3, a + (Alpha ? 1 : 0)));
+        const __m128i bottom = _mm_unpacklo_epi16(pixel(q, a + (Alpha ? alphaStride : 0)),
+                                                  pixel(q + 3, a + (Alpha ? alphaStride + 1 : 0)));
+        __m128i sum = _mm_add_epi32(_mm_madd_epi16(top, _mm_set1_epi32(w00 | (w01 << 16))),
+                                    _mm_madd_epi16(bottom, _mm_set1_epi32(w10 | (w11 << 16))));
+        sum = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1 << 13)), 14);
+        const __m128i words = _mm_packs_epi32(sum, sum);
+        const std::int32_t packed = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+        std::memcpy(d, &packed, 3);
+        if constexpr (Alpha) da[i] = std::uint8_t(std::uint32_t(packed) >> 24);
+#else
+        for (int k = 0; k < 3; ++k)
+            d[k] = std::uint8_t((p[k] * w00 + p[k + 3] * w01 + q[k] * w10 + q[k + 3] * w11 + (1 << 13)) >> 14);
+        if constexpr (Alpha)
+            da[i] = std::uint8_t((a[0] * w00 + a[1] * w01 + a[alphaStride] * w10 + a[alphaStride + 1] * w11 + (1 << 13)) >> 14);
+#endif
+    }
 }
 
 }  // namespace
@@ -104,12 +150,13 @@ Bitmap Rotate(const Bitmap& b, int angleDegrees, Color border) {
     if (angleDegrees % 90 == 0) return RotateQuarterTurns(b, angleDegrees / 90);
     if (b.Empty()) return b;
 
-    // The source padded by 3 px of border (alpha 0) on every side, plus one more column and row
-    // on the far sides so the bilinear neighbour of the last valid position can be read blindly.
+    // The source padded by 3 px of border (alpha 0) on every side, plus a row and two columns
+    // more on the far sides so the bilinear neighbours of the last valid position (and the
+    // 4-byte loads that fetch them) can be read blindly.
     const int w = b.Width(), h = b.Height();
     const int pw = w + 6, ph = h + 6;
     const bool alpha = b.HasAlpha();
-    Bitmap src(pw + 1, ph + 1, border);
+    Bitmap src(pw + 2, ph + 1, border);
     if (alpha) src.SetAlpha(0);
     for (int y = 0; y < h; ++y) {
         std::memcpy(src.Row(y + 3) + 9, b.Row(y), b.Stride());
@@ -136,31 +183,49 @@ Bitmap Rotate(const Bitmap& b, int angleDegrees, Color border) {
     const std::uint8_t* srgb = src.Data();
     const std::uint8_t* salpha = alpha ? src.AlphaData() : nullptr;
 
+    // Within a row the source position moves linearly, so the pixels that sample inside the
+    // padded source form one run [xa, xb): found exactly in the fixed-point numbers, the rest is
+    // border without any per-pixel test.
+    const auto clampToRow = [outW](std::int64_t v) { return int(std::clamp<std::int64_t>(v, 0, outW)); };
+    // First ox >= 0 with lo <= f0 + ox·step <= hi, and the first ox past the run, for one axis.
+    const auto run = [&](std::int64_t f0, std::int64_t step, std::int64_t hi) -> std::pair<int, int> {
+        if (step == 0) return (f0 >= 0 && f0 <= hi) ? std::pair(0, outW) : std::pair(0, 0);
+        // Solve 0 <= f0 + ox·step <= hi for ox.
+        std::int64_t first, last;  // inclusive bounds
+        if (step > 0) {
+            first = f0 >= 0 ? 0 : (-f0 + step - 1) / step;
+            last = hi - f0 < 0 ? -1 : (hi - f0) / step;
+        } else {
+            const std::int64_t s2 = -step;
+            first = f0 <= hi ? 0 : (f0 - hi + s2 - 1) / s2;
+            last = f0 < 0 ? -1 : f0 / s2;
+        }
+        return {clampToRow(first), clampToRow(last + 1)};
+    };
+
     for (int oy = 0; oy < outH; ++oy) {
         const double dy = (oy + 3) - cyOut, dx0 = 3 - cxOut;
-        std::int64_t fx = std::llround((cxIn + dx0 * c + dy * s) * kOne);
-        std::int64_t fy = std::llround((cyIn - dx0 * s + dy * c) * kOne);
-        std::uint8_t* d = out.Row(oy);
+        const std::int64_t fx0 = std::llround((cxIn + dx0 * c + dy * s) * kOne);
+        const std::int64_t fy0 = std::llround((cyIn - dx0 * s + dy * c) * kOne);
+        const auto [ax, bx] = run(fx0, stepX, maxX);
+        const auto [ay, by] = run(fy0, stepY, maxY);
+        const int xa = std::max(ax, ay), xb = std::max(xa, std::min(bx, by));
+        std::uint8_t* row = out.Row(oy);
         std::uint8_t* da = alpha ? out.AlphaRow(oy) : nullptr;
-        for (int ox = 0; ox < outW; ++ox, fx += stepX, fy += stepY, d += 3) {
-            if (fx < 0 || fy < 0 || fx > maxX || fy > maxY) {
-                d[0] = br, d[1] = bg, d[2] = bb;
-                if (da) da[ox] = 0;
-                continue;
-            }
-            const std::size_t ix = std::size_t(fx >> 16), iy = std::size_t(fy >> 16);
-            const unsigned wx = unsigned(fx >> 8) & 0xFF, wy = unsigned(fy >> 8) & 0xFF;
-            const unsigned w00 = (256 - wx) * (256 - wy), w01 = wx * (256 - wy);
-            const unsigned w10 = (256 - wx) * wy, w11 = wx * wy;
-            const std::uint8_t* p = srgb + iy * srcStride + ix * 3;
-            const std::uint8_t* q = p + srcStride;
-            for (int k = 0; k < 3; ++k)
-                d[k] = std::uint8_t((p[k] * w00 + p[k + 3] * w01 + q[k] * w10 + q[k + 3] * w11 + 32768) >> 16);
-            if (da) {
-                const std::uint8_t* a = salpha + iy * srcW + ix;
-                da[ox] = std::uint8_t((a[0] * w00 + a[1] * w01 + a[srcW] * w10 + a[srcW + 1] * w11 + 32768) >> 16);
-            }
+        const auto fillBorder = [&](int from, int to) {
+            for (int ox = from; ox < to; ++ox) row[3 * ox] = br, row[3 * ox + 1] = bg, row[3 * ox + 2] = bb;
+        };
+        fillBorder(0, xa);
+        fillBorder(xb, outW);
+        if (da) {
+            std::memset(da, 0, std::size_t(xa));
+            std::memset(da + xb, 0, std::size_t(outW - xb));
         }
+        const std::int64_t fx = fx0 + std::int64_t(xa) * stepX, fy = fy0 + std::int64_t(xa) * stepY;
+        if (alpha)
+            BilinearRun<true>(srgb, salpha, srcStride, srcW, fx, fy, stepX, stepY, xb - xa, row + 3 * std::size_t(xa), da + xa);
+        else
+            BilinearRun<false>(srgb, nullptr, srcStride, srcW, fx, fy, stepX, stepY, xb - xa, row + 3 * std::size_t(xa), nullptr);
     }
     return out;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "TestBitmaps.h"
 
 namespace velmora {
@@ -93,6 +96,47 @@ TEST(Resample, GrowingInterpolatesAndShrinkingAverages) {
             EXPECT_EQ(RedOf(b.Pixel(x, 0)), c.expected[std::size_t(x)]) << x;
             EXPECT_EQ(b.Alpha(x, 0), c.expected[std::size_t(x)]) << x;
         }
+    }
+}
+
+// The filter in real numbers: coverage weights when shrinking, the two nearest pixels when growing.
+// Fixed-point weights may move a result by one level at most.
+std::vector<std::vector<double>> ReferenceWeights(int src, int dst) {
+    std::vector<std::vector<double>> w(std::size_t(dst), std::vector<double>(std::size_t(src), 0.0));
+    for (int i = 0; i < dst; ++i) {
+        if (dst > src) {
+            const double pos = std::clamp((i + 0.5) * src / dst - 0.5, 0.0, double(src - 1));
+            const int k = int(pos);
+            w[std::size_t(i)][std::size_t(k)] += 1 - (pos - k);
+            if (k + 1 < src) w[std::size_t(i)][std::size_t(k + 1)] += pos - k;
+        } else {
+            const double lo = double(i) * src / dst, hi = double(i + 1) * src / dst;
+            for (int k = 0; k < src; ++k)
+                w[std::size_t(i)][std::size_t(k)] = std::max(0.0, std::min(hi, k + 1.0) - std::max(lo, double(k))) * dst / src;
+        }
+    }
+    return w;
+}
+
+TEST(Resample, MatchesTheFilterInRealNumbers) {
+    const Bitmap b = test::RandomBitmap(50, 40, true, 9);
+    for (auto [w, h] : {std::pair(17, 13), std::pair(90, 70), std::pair(33, 80), std::pair(50, 21)}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        Bitmap r = b;
+        Resample(r, w, h);
+        const auto wx = ReferenceWeights(50, w), wy = ReferenceWeights(40, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    double v = 0;
+                    for (int sy = 0; sy < 40; ++sy)
+                        for (int sx = 0; sx < 50; ++sx) {
+                            const double weight = wx[std::size_t(x)][std::size_t(sx)] * wy[std::size_t(y)][std::size_t(sy)];
+                            if (weight != 0) v += weight * (c < 3 ? b.Row(sy)[3 * sx + c] : b.AlphaRow(sy)[sx]);
+                        }
+                    const int got = c < 3 ? r.Row(y)[3 * x + c] : r.AlphaRow(y)[x];
+                    ASSERT_NEAR(got, v, 1.0) << x << "," << y << " channel " << c;
+                }
     }
 }
 
