@@ -256,6 +256,9 @@ void KeyColor(Bitmap& b, Color key) {
 
 void AddSoftShadow(Bitmap& b, double radius, int offsetX, int offsetY, Color color) {
     if (b.Empty()) return;
+    // A radius that is no number counts as none; a huge one fails on the size check below.
+    if (!std::isfinite(radius)) radius = 0;
+    radius = std::clamp(radius, -1e7, 1e7);
     // 1. Grow, the content moving to (g div 2, g div 2); the new pixels are black and clear.
     const std::int64_t reach = std::max(std::abs(std::int64_t(offsetX)), std::abs(std::int64_t(offsetY)));
     const std::int64_t g = std::max<std::int64_t>(2 * reach + std::int64_t(std::trunc(5 * radius)), 1);

@@ -12,8 +12,9 @@ void KeyColor(Bitmap& bitmap, Color key);
 
 // The soft shadow primitive. Grows by g = max(2 max(|ox|,|oy|) + trunc(5r), 1) in each direction,
 // the content moving to (g div 2, g div 2); added pixels black, alpha 0. The alpha is blurred
-// (Gaussian, σ = r, when r > 0), shifted by (ox, oy), and shows in `color` only where the
-// original alpha was 0.
+// (Gaussian, σ = r, when r > 0; taps over ±ceil(3σ), normalised, rows then columns, end pixels
+// repeating, rounded to 0..255), shifted by (ox, oy), and shows in `color` only where the
+// original alpha was 0. Throws Error when the grown size passes the pixel limit.
 void AddSoftShadow(Bitmap& bitmap, double radius, int offsetX, int offsetY, Color color);
 
 // Hard outline: AddSoftShadow(0, j, i, color) for i, j in −size..size, both non-zero, i outer.

@@ -41,6 +41,7 @@ void FillRect(Bitmap& bitmap, int x, int y, int w, int h, Color color, std::uint
 //   the output is round(|cos|(w+5) + |sin|(h+5)) × round(|sin|(w+5) + |cos|(h+5)) less the 3-px
 //   padding on each side (never below 0). Pixels whose source lies outside take `border`; an
 //   alpha plane turns alike with 0 outside, while a bitmap without alpha stays opaque.
+//   Interpolation weights step in 1/128 of a pixel; values are rounded to nearest.
 // An empty bitmap is returned empty.
 Bitmap Rotate(const Bitmap& bitmap, int angleDegrees, Color border);
 

@@ -25,6 +25,7 @@ constexpr std::uint32_t kFinalRound = 1u << (kFinalShift - 1);
 
 struct Taps {
     int maxTaps = 0;
+    int fixedTaps = 0;  // when set, every count is at least this and most are exactly this
     std::int64_t totalTaps = 0;
     std::vector<int> start, count;
     std::vector<std::uint32_t> weights;  // maxTaps per target pixel
@@ -81,35 +82,44 @@ Taps MakeTaps(int src, int dst) {
     return t;
 }
 
-// Gives every target pixel the same number of taps, the largest any of them uses (zero weights
-// padding, the window moved inside the source at the far end), so the row pass can run a fixed,
-// unrolled loop.
+// Gives the target pixels the tap count most of them use (zero weights padding, the window moved
+// inside the source at the far end), so the row pass can run a fixed, unrolled loop; the few that
+// need more keep their count and take the general loop.
 void PadTaps(Taps& t, int src) {
-    const int n = t.count.empty() ? 0 : *std::max_element(t.count.begin(), t.count.end());
+    if (t.count.empty()) return;
+    std::vector<int> histogram(std::size_t(t.maxTaps) + 1, 0);
+    for (int c : t.count) ++histogram[std::size_t(c)];
+    const int n = int(std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
     if (n > src || n == 0) return;
-    std::vector<std::uint32_t> weights(t.start.size() * std::size_t(n), 0);
     for (std::size_t i = 0; i < t.start.size(); ++i) {
-        const std::uint32_t* w = t.weights.data() + i * std::size_t(t.maxTaps);
+        if (t.count[i] >= n) continue;
+        std::uint32_t* w = t.weights.data() + i * std::size_t(t.maxTaps);
         const int shift = std::max(0, t.start[i] + n - src);
-        std::copy(w, w + t.count[i], weights.begin() + std::ptrdiff_t(i * std::size_t(n) + std::size_t(shift)));
+        std::copy_backward(w, w + t.count[i], w + t.count[i] + shift);
+        std::fill(w, w + shift, 0u);
+        std::fill(w + t.count[i] + shift, w + n, 0u);
         t.start[i] -= shift;
         t.count[i] = n;
     }
-    t.weights = std::move(weights);
-    t.maxTaps = n;
+    t.fixedTaps = n;
 }
 
-// Along a row of interleaved pixels: exact sums (u8 in) or final values (sums in). N > 0 is a
-// fixed tap count (padded taps), N = 0 the general loop.
+// Along a row of interleaved pixels: exact sums (u8 in) or final values (sums in). N > 0 is the
+// common tap count, unrolled; other counts take the general loop.
 template <int C, int N, typename In, typename Out>
 void RowPassN(const In* src, Out* out, const Taps& taps, int dstW) {
     for (int i = 0; i < dstW; ++i) {
         const In* p = src + std::size_t(taps.start[std::size_t(i)]) * C;
         const std::uint32_t* w = taps.Weights(i);
         std::uint32_t acc[C] = {};
-        const int n = N > 0 ? N : taps.count[std::size_t(i)];
-        for (int k = 0; k < n; ++k, p += C)
-            for (int c = 0; c < C; ++c) acc[c] += w[k] * std::uint32_t(p[c]);
+        const int count = taps.count[std::size_t(i)];
+        if (N > 0 && count == N) {
+            for (int k = 0; k < N; ++k, p += C)
+                for (int c = 0; c < C; ++c) acc[c] += w[k] * std::uint32_t(p[c]);
+        } else {
+            for (int k = 0; k < count; ++k, p += C)
+                for (int c = 0; c < C; ++c) acc[c] += w[k] * std::uint32_t(p[c]);
+        }
         for (int c = 0; c < C; ++c) {
             if constexpr (sizeof(Out) == 1)
                 out[std::size_t(i) * C + c] = Out((acc[c] + kFinalRound) >> kFinalShift);
@@ -121,8 +131,7 @@ void RowPassN(const In* src, Out* out, const Taps& taps, int dstW) {
 
 template <int C, typename In, typename Out>
 void RowPass(const In* src, Out* out, const Taps& taps, int dstW) {
-    const bool fixed = !taps.count.empty() && taps.count.front() == taps.maxTaps;
-    switch (fixed ? taps.maxTaps : 0) {
+    switch (taps.fixedTaps) {
         case 2: return RowPassN<C, 2>(src, out, taps, dstW);
         case 3: return RowPassN<C, 3>(src, out, taps, dstW);
         case 4: return RowPassN<C, 4>(src, out, taps, dstW);

@@ -3,6 +3,9 @@
 // the alpha plane included. A growing axis interpolates linearly between the two nearest source
 // pixels (pixel centres aligned); a shrinking or equal axis averages the source pixels falling on
 // each target pixel, weighting the partly covered ones by their covered fraction (area average).
+// Weights are 12-bit fixed point and the sums exact, so results lie within one level of the
+// filter in real numbers and do not depend on which pass runs first; an exact halving is the
+// rounded 2 × 2 average.
 #include <utility>
 
 #include "imaging/Bitmap.h"
