@@ -73,6 +73,8 @@ TEST(Compose, RoundingOfTwoByTwoCases) {
     }
 }
 
+// Random colours, alphas, opacities and positions (inside the lower layer on odd seeds, so the
+// in-place path is taken, straddling its edges on even ones), every pixel of the union checked.
 TEST(Compose, IntegerMergeMatchesTheRuleOnRandomValues) {
     for (bool lowerAlpha : {false, true}) {
         SCOPED_TRACE(lowerAlpha ? "lower with alpha" : "opaque lower");
@@ -80,16 +82,28 @@ TEST(Compose, IntegerMergeMatchesTheRuleOnRandomValues) {
             std::mt19937 rng(seed);
             const int lowerOpacity = lowerAlpha ? int(rng() % 256) : 255;
             const int upperOpacity = int(rng() % 256);
+            const int ux = seed % 2 ? int(rng() % 17) : int(rng() % 41) - 20;
+            const int uy = seed % 2 ? int(rng() % 25) : int(rng() % 41) - 20;
+            SCOPED_TRACE(testing::Message() << "upper at " << ux << "," << uy);
             const Layer lower{test::RandomBitmap(64, 64, lowerAlpha, seed), 0, 0, lowerOpacity};
-            const Layer upper{test::RandomBitmap(64, 64, true, seed + 100), 0, 0, upperOpacity};
+            const Layer upper{test::RandomBitmap(48, 40, true, seed + 100), ux, uy, upperOpacity};
             const Layer merged = MergeLayers(lower, upper);
-            for (int y = 0; y < 64; ++y)
-                for (int x = 0; x < 64; ++x) {
-                    const int au = std::min<int>(upper.bitmap.Alpha(x, y), upperOpacity);
-                    const int al = std::min<int>(lower.bitmap.Alpha(x, y), lowerOpacity);
-                    const std::uint8_t* cu = upper.bitmap.Row(y) + 3 * x;
-                    const std::uint8_t* cl = lower.bitmap.Row(y) + 3 * x;
-                    const Expected e = Reference(cu, au, cl, al);
+            ASSERT_EQ(merged.x, std::min(0, ux));
+            ASSERT_EQ(merged.y, std::min(0, uy));
+            for (int y = 0; y < merged.bitmap.Height(); ++y)
+                for (int x = 0; x < merged.bitmap.Width(); ++x) {
+                    const int lx = x + merged.x, ly = y + merged.y, upx = lx - ux, upy = ly - uy;
+                    const bool inLower = lx < 64 && ly < 64 && lx >= 0 && ly >= 0;
+                    const bool inUpper = upx >= 0 && upy >= 0 && upx < 48 && upy < 40;
+                    const std::uint8_t white[3] = {255, 255, 255};
+                    const std::uint8_t* cu = inUpper ? upper.bitmap.Row(upy) + 3 * upx : white;
+                    const std::uint8_t* cl = inLower ? lower.bitmap.Row(ly) + 3 * lx : white;
+                    const int au = inUpper ? std::min<int>(upper.bitmap.Alpha(upx, upy), upperOpacity) : 0;
+                    const int al = inLower ? std::min<int>(lower.bitmap.Alpha(lx, ly), lowerOpacity) : 0;
+                    // One layer alone keeps its colour even where its alpha is 0.
+                    const Expected e = inUpper && inLower ? Reference(cu, au, cl, al)
+                                       : inUpper          ? Reference(cu, au, cu, 0)
+                                                          : Reference(cl, al, cl, 0);
                     const std::uint8_t* got = merged.bitmap.Row(y) + 3 * x;
                     for (int c = 0; c < 3; ++c) ExpectRounded(e.colour[c], got[c]);
                     ExpectRounded(e.alpha, merged.bitmap.Alpha(x, y));
