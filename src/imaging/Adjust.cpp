@@ -4,6 +4,12 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velmora {
 
@@ -14,6 +20,26 @@ int RoundDiv(int num, int den) {  // den > 0; rounds halves away from zero
 }
 
 std::uint8_t Clamp255(int v) { return std::uint8_t(std::clamp(v, 0, 255)); }
+
+// v → clamp(m + floor((v − m) f / 256)) over a run of bytes, m from `means`; f <= 512.
+void Saturate(std::uint8_t* p, const std::uint8_t* means, std::size_t len, int factor) {
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    // (v − m)·128 and f·2 fit 16 bits, and the high half of their product is the scaled difference.
+    const __m128i zero = _mm_setzero_si128(), f2 = _mm_set1_epi16(std::int16_t(2 * factor));
+    const auto half = [&](__m128i v, __m128i m) {
+        return _mm_add_epi16(m, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(v, m), 7), f2));
+    };
+    for (; j + 16 <= len; j += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(means + j));
+        const __m128i lo = half(_mm_unpacklo_epi8(v, zero), _mm_unpacklo_epi8(m, zero));
+        const __m128i hi = half(_mm_unpackhi_epi8(v, zero), _mm_unpackhi_epi8(m, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + j), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; j < len; ++j) p[j] = Clamp255(means[j] + (((p[j] - means[j]) * factor) >> 8));
+}
 
 int Brightness(int v, int b) {
     return b >= 0 ? v + RoundDiv((255 - v) * b, 100) : RoundDiv(v * (100 + b), 100);
@@ -35,37 +61,39 @@ void AdjustBrightnessContrastSaturation(Bitmap& b, int brightness, int contrast,
     const Rect r = ClipRect(area.value_or(Rect{0, 0, b.Width(), b.Height()}), b.Width(), b.Height());
     if (r.Empty() || (brightness == 0 && contrast == 0 && saturation == 0)) return;
 
-    // Saturation moves a channel v to m + (v − m)(100 + s)/100, m the pixel's channel mean; the
-    // sum can leave 0..255 by up to 2 × 255 on either side, so the brightness-and-contrast table
-    // takes the unclamped value and clamps first.
-    constexpr int kLow = 2 * 255;
-    std::array<std::uint8_t, 256> direct{};
-    std::array<std::uint8_t, 256 + 4 * 255> wide{};
-    for (int v = -kLow; v <= 255 + kLow; ++v) {
-        const int out = Clamp255(Contrast(Clamp255(Brightness(Clamp255(v), brightness)), contrast));
-        wide[std::size_t(v + kLow)] = std::uint8_t(out);
-        if (v >= 0 && v <= 255) direct[std::size_t(v)] = std::uint8_t(out);
+    // The brightness-and-contrast table, and the same for two bytes at once: half the look-ups.
+    std::array<std::uint8_t, 256> table{};
+    for (int v = 0; v <= 255; ++v)
+        table[std::size_t(v)] = Clamp255(Contrast(Clamp255(Brightness(v, brightness)), contrast));
+    std::vector<std::uint16_t> pairs;
+    if (brightness != 0 || contrast != 0) {
+        pairs.resize(65536);
+        for (int v = 0; v < 65536; ++v)
+            pairs[std::size_t(v)] = std::uint16_t(table[std::size_t(v & 0xFF)] | (table[std::size_t(v >> 8)] << 8));
     }
-
-    if (saturation == 0) {
-        for (int y = r.y; y < r.y + r.height; ++y) {
-            std::uint8_t* p = b.Row(y) + 3 * std::size_t(r.x);
-            for (int i = 0; i < 3 * r.width; ++i) p[i] = direct[p[i]];
-        }
-        return;
-    }
-    // The saturation factor in 8-bit fixed point: 256 at 0 (exactly no change), 0 at −100.
+    // Saturation moves a channel v to m + floor((v − m) f / 256), m the pixel's channel mean and
+    // f = 256 (100 + s) / 100, so 0 changes nothing and −100 gives grey; clamped to 0..255.
     const int factor = ((100 + saturation) * 256 + 50) / 100;
+    const std::size_t len = 3 * std::size_t(r.width);
+    std::vector<std::uint8_t> means(saturation != 0 ? len + 1 : 0);  // each byte's pixel mean
     for (int y = r.y; y < r.y + r.height; ++y) {
         std::uint8_t* p = b.Row(y) + 3 * std::size_t(r.x);
-        for (int i = 0; i < r.width; ++i, p += 3) {
-            const int m = (p[0] + p[1] + p[2] + 1) / 3;
-            const int base = m + kLow;
-            // v − m scaled, rounded half up (the shift floors); the wide table clamps.
-            p[0] = wide[std::size_t(base + (((p[0] - m) * factor + 128) >> 8))];
-            p[1] = wide[std::size_t(base + (((p[1] - m) * factor + 128) >> 8))];
-            p[2] = wide[std::size_t(base + (((p[2] - m) * factor + 128) >> 8))];
+        if (saturation != 0) {
+            for (int i = 0; i < r.width; ++i) {
+                const std::uint32_t spread = 0x01010101u * std::uint32_t((p[3 * i] + p[3 * i + 1] + p[3 * i + 2] + 1) / 3);
+                std::memcpy(means.data() + 3 * i, &spread, 4);
+            }
+            Saturate(p, means.data(), len, factor);
         }
+        if (pairs.empty()) continue;
+        std::size_t j = 0;
+        for (; j + 2 <= len; j += 2) {
+            std::uint16_t v;
+            std::memcpy(&v, p + j, 2);
+            v = pairs[v];
+            std::memcpy(p + j, &v, 2);
+        }
+        if (j < len) p[j] = table[p[j]];
     }
 }
 

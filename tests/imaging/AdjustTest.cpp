@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "TestBitmaps.h"
 
 namespace velmora {
@@ -51,6 +53,21 @@ TEST(Adjust, DirectionsOfEachSlider) {
     EXPECT_LT(BlueOf(moreContrast.Pixel(0, 0)), 60);  // below it moves down
     EXPECT_GT(RedOf(moreColour.Pixel(0, 0)), 200);    // away from the mean 120
     EXPECT_LT(BlueOf(moreColour.Pixel(0, 0)), 60);
+}
+
+// A pixel's result depends on that pixel alone, however many are processed together.
+TEST(Adjust, PixelsInBulkMatchPixelsOnTheirOwn) {
+    const Bitmap original = test::RandomBitmap(23, 5, false, 11);
+    for (auto [bright, contrast, sat] : {std::tuple(35, -20, 60), std::tuple(-60, 80, -45), std::tuple(0, 0, 100)}) {
+        Bitmap bulk = original;
+        AdjustBrightnessContrastSaturation(bulk, bright, contrast, sat);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 23; ++x) {
+                Bitmap one(1, 1, original.Pixel(x, y));
+                AdjustBrightnessContrastSaturation(one, bright, contrast, sat);
+                ASSERT_EQ(bulk.Pixel(x, y), one.Pixel(0, 0)) << x << "," << y << " b" << bright << " c" << contrast << " s" << sat;
+            }
+    }
 }
 
 TEST(Adjust, RectangleLimitsTheChange) {
