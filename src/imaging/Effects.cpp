@@ -54,31 +54,38 @@ bool AllEqual(const std::uint8_t* p, std::size_t n, std::uint8_t v) {
     return true;
 }
 
+// Weight pairs (w_k, w_k+1) packed for the 16-bit multiply-add; an odd last tap pairs with 0.
+std::vector<std::int32_t> WeightPairs(const std::vector<std::int16_t>& kernel) {
+    std::vector<std::int32_t> pairs((kernel.size() + 1) / 2);
+    for (std::size_t k = 0; k < kernel.size(); k += 2) {
+        const int w1 = k + 1 < kernel.size() ? kernel[k + 1] : 0;
+        pairs[k / 2] = std::int32_t(std::uint32_t(std::uint16_t(kernel[k])) | (std::uint32_t(w1) << 16));
+    }
+    return pairs;
+}
+
 // Weighted sums of `taps` inputs for outputs x0..x1−1: in(x + k) for k = 0..taps−1, where `in`
 // reads either along a padded row or down a column of rows. Eight outputs at a time with SSE2.
 template <typename Load8, typename LoadOne, typename Store8, typename StoreOne>
-void Convolve(int x0, int x1, const std::vector<std::int16_t>& kernel, Load8 load8, LoadOne loadOne,
-              Store8 store8, StoreOne storeOne) {
+void Convolve(int x0, int x1, const std::vector<std::int16_t>& kernel, const std::vector<std::int32_t>& pairs,
+              Load8 load8, LoadOne loadOne, Store8 store8, StoreOne storeOne) {
     const int taps = int(kernel.size());
     int x = x0;
 #if defined(__SSE2__)
-    // Weight pairs (w_k, w_k+1) for the multiply-add; an odd last tap pairs with 0.
-    __m128i pairs[64];
-    const int pairCount = std::min((taps + 1) / 2, 64);
-    for (int k = 0; k < 2 * pairCount; k += 2) {
-        const int w1 = k + 1 < taps ? kernel[std::size_t(k + 1)] : 0;
-        pairs[k / 2] = _mm_set1_epi32((kernel[std::size_t(k)] & 0xFFFF) | (w1 << 16));
-    }
-    for (; taps <= 128 && x + 8 <= x1; x += 8) {
+    for (; x + 8 <= x1; x += 8) {
         __m128i lo = _mm_setzero_si128(), hi = _mm_setzero_si128();
         for (int k = 0; k < taps; k += 2) {
-            const __m128i weights = pairs[k / 2];
+            const __m128i weights = _mm_set1_epi32(pairs[std::size_t(k / 2)]);
             const __m128i a = load8(x, k), b = k + 1 < taps ? load8(x, k + 1) : _mm_setzero_si128();
             lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights));
             hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights));
         }
         store8(x, lo, hi);
     }
+#else
+    (void)pairs;
+    (void)load8;
+    (void)store8;
 #endif
     for (; x < x1; ++x) {
         std::int32_t acc = 0;
@@ -95,7 +102,7 @@ public:
     ShadowRows(const Bitmap& b, double sigma, int readAhead)
         : alpha_(b.AlphaData()), w_(b.Width()), h_(b.Height()), blur_(sigma > 0),
           kernel_(blur_ ? GaussianKernel(sigma) : std::vector<std::int16_t>{std::int16_t(kOne)}),
-          radius_(int(kernel_.size() / 2)), blocks_((w_ + kBlock - 1) / kBlock),
+          pairs_(WeightPairs(kernel_)), radius_(int(kernel_.size() / 2)), blocks_((w_ + kBlock - 1) / kBlock),
           ring_(int(kernel_.size()) + std::max(0, readAhead)),
           rows_(std::size_t(w_) * std::size_t(ring_)), copies_(blur_ ? 0 : std::size_t(w_) * std::size_t(ring_)),
           flags_(std::size_t(blocks_) * std::size_t(ring_)), padded_(std::size_t(w_) + 2 * std::size_t(radius_) + 16),
@@ -126,7 +133,7 @@ public:
                 continue;
             }
             Convolve(
-                x0, x1, kernel_,
+                x0, x1, kernel_, pairs_,
 #if defined(__SSE2__)
                 [&](int x, int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(window_[std::size_t(k)] + x)); },
 #else
@@ -176,7 +183,7 @@ private:
             }
             flag = -1;
             Convolve(
-                x0, x1, kernel_,
+                x0, x1, kernel_, pairs_,
 #if defined(__SSE2__)
                 [&](int x, int k) {
                     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + x + k)), _mm_setzero_si128());
@@ -203,6 +210,7 @@ private:
     int w_, h_;
     bool blur_;
     std::vector<std::int16_t> kernel_;
+    std::vector<std::int32_t> pairs_;
     int radius_, blocks_, ring_;
     std::vector<std::int16_t> rows_;
     std::vector<std::uint8_t> copies_;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
+#include <tuple>
 
 #include "TestBitmaps.h"
 #include "imaging/Geometry.h"
@@ -107,6 +109,28 @@ TEST(Effects, SoftShadowLiesBelowRightOnlyWhereTheLayerWasClear) {
     EXPECT_EQ(b.Alpha(15, 7), b.Alpha(15, 28));
 }
 
+// σ = 1 around one opaque pixel: 255 · G(dx) · G(dy) with G the normalised Gaussian over ±3
+// (0.399, 0.242, 0.054, 0.004), in the shadow colour; the pixel itself stays.
+TEST(Effects, ShadowOfASinglePixelIsTheGaussian) {
+    Bitmap b = Clear(1, 1);
+    b.SetPixel(0, 0, kInk);
+    b.SetPixelAlpha(0, 0, 255);
+    AddSoftShadow(b, 1, 0, 0, kEffect);  // g = 5: 6 × 6, the pixel at (2, 2)
+    ASSERT_EQ(b.Width(), 6);
+    EXPECT_EQ(b.Pixel(2, 2), kInk);
+    EXPECT_EQ(b.Alpha(2, 2), 255);
+    const double g[] = {0.39905, 0.24203, 0.05400, 0.00443};
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) {
+            if (x == 2 && y == 2) continue;
+            const double expected = 255 * g[std::abs(x - 2)] * g[std::abs(y - 2)];
+            EXPECT_NEAR(b.Alpha(x, y), expected, 1.0) << x << "," << y;
+            if (b.Alpha(x, y) != 0) {
+                EXPECT_EQ(b.Pixel(x, y), kEffect);
+            }
+        }
+}
+
 // Turning the layer half round, shadowing it and turning it back must equal the shadow with
 // the offsets negated (g even, so the margins match); offsets beyond the blur radius make the
 // shadow read rows well ahead of and behind
@@ -115,12 +139,13 @@ TEST(Effects, BlurredShadowIsSymmetricUnderAHalfTurn) {
     Bitmap b = test::RandomBitmap(37, 23, true, 3);
     for (std::size_t i = 0; i < b.PixelCount(); ++i)
         if (b.AlphaData()[i] < 160) b.AlphaData()[i] = 0;  // clear patches for the shadow to show in
-    for (auto [ox, oy] : {std::pair(2, 6), std::pair(-3, 5), std::pair(0, -6)}) {
-        SCOPED_TRACE(testing::Message() << ox << "," << oy);
+    // A radius of 25.2 needs 151 taps, more than the small kernels use.
+    for (auto [r, ox, oy] : {std::tuple(1.2, 2, 6), std::tuple(1.2, -3, 5), std::tuple(1.2, 0, -6), std::tuple(25.2, 4, -2)}) {
+        SCOPED_TRACE(testing::Message() << r << ": " << ox << "," << oy);
         Bitmap direct = b;
-        AddSoftShadow(direct, 1.2, -ox, -oy, kEffect);
+        AddSoftShadow(direct, r, -ox, -oy, kEffect);
         Bitmap turned = RotateQuarterTurns(b, 2);
-        AddSoftShadow(turned, 1.2, ox, oy, kEffect);
+        AddSoftShadow(turned, r, ox, oy, kEffect);
         EXPECT_EQ(RotateQuarterTurns(turned, 2), direct);
     }
 }
