@@ -271,6 +271,7 @@ std::pair<int, int> ResampleSize(int width, int height, int requestWidth, int re
 }
 
 Bitmap Resampled(const Bitmap& source, int width, int height) {
+    if (source.Empty()) return {};  // nothing to sample from
     if (width == source.Width() && height == source.Height()) return source;
     Bitmap out = Bitmap::Uninitialized(width, height, source.HasAlpha());
     const int sw = source.Width(), sh = source.Height();

@@ -21,7 +21,8 @@ std::pair<int, int> ResampleSize(int width, int height, int requestWidth, int re
 // leaves it unchanged.
 void Resample(Bitmap& bitmap, int requestWidth, int requestHeight);
 
-// New bitmap of exactly width × height (both >= 1) resampled from a non-empty `source`.
+// New bitmap of exactly width × height (both >= 1, else Error) resampled from `source`; an empty
+// source gives an empty bitmap.
 Bitmap Resampled(const Bitmap& source, int width, int height);
 
 }  // namespace velmora

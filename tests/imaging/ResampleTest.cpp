@@ -43,6 +43,7 @@ TEST(Resample, OwnSizeAndEmptyImageAreLeftAlone) {
     Bitmap empty;
     Resample(empty, 100, 100);
     EXPECT_TRUE(empty.Empty());
+    EXPECT_TRUE(Resampled(Bitmap(0, 5), 10, 10).Empty());
 }
 
 TEST(Resample, FlatImageStaysFlatInEveryChannel) {
