@@ -3,33 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ini/TextEncoding.h"
+
 namespace velmora::cli {
-
-namespace {
-
-// Length of the valid UTF-8 sequence starting at s[i], or 0 when the bytes there are not one.
-std::size_t Utf8Length(std::string_view s, std::size_t i) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    std::size_t n;
-    std::uint32_t cp;
-    if (c < 0x80) return 1;
-    if ((c & 0xE0) == 0xC0) n = 2, cp = c & 0x1F;
-    else if ((c & 0xF0) == 0xE0) n = 3, cp = c & 0x0F;
-    else if ((c & 0xF8) == 0xF0) n = 4, cp = c & 0x07;
-    else return 0;
-    if (i + n > s.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not text.
-    static const std::uint32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < minimum[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
-}
-
-}  // namespace
 
 std::string JsonQuote(std::string_view s) {
     std::string out = "\"";
@@ -52,7 +28,7 @@ std::string JsonQuote(std::string_view s) {
             ++i;
             continue;
         }
-        const std::size_t n = Utf8Length(s, i);
+        const std::size_t n = ini::Utf8SequenceLength(s, i);
         if (n == 0) {
             out += "\\ufffd";  // not UTF-8: the replacement character keeps the output valid
             ++i;

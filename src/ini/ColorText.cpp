@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Numbers.h"
+#include "TextEncoding.h"
 
 namespace velmora::ini {
 
@@ -31,16 +32,6 @@ constexpr std::array<const char*, 25> kSystemColors{
     "clBtnHighlight", "cl3DDkShadow",  "cl3DLight",       "clInfoText",        "clInfoBk",
 };
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -19,16 +19,6 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // A line break inside a written name or value would start a new key or section in the file.
 std::string SingleLine(std::string_view s) {
@@ -90,7 +80,7 @@ Profile Profile::Parse(std::string_view raw) {
 
 const Profile::Section* Profile::FindSection(std::string_view name) const {
     for (std::size_t i = 1; i < sections_.size(); ++i)
-        if (SameName(sections_[i].name, name)) return &sections_[i];
+        if (SameIgnoringCase(sections_[i].name, name)) return &sections_[i];
     return nullptr;
 }
 
@@ -113,7 +103,7 @@ std::vector<std::string> Profile::Keys(std::string_view section) const {
         for (const Line& line : s->lines) {
             if (!line.isKey) continue;
             bool seen = false;
-            for (const auto& k : keys) seen = seen || SameName(k, line.key);
+            for (const auto& k : keys) seen = seen || SameIgnoringCase(k, line.key);
             if (!seen) keys.push_back(line.key);
         }
     }
@@ -124,7 +114,7 @@ std::optional<std::string> Profile::Read(std::string_view section, std::string_v
     const Section* s = FindSection(section);
     if (!s) return std::nullopt;
     for (const Line& line : s->lines)
-        if (line.isKey && SameName(line.key, key)) return ValueOf(line.text);
+        if (line.isKey && SameIgnoringCase(line.key, key)) return ValueOf(line.text);
     return std::nullopt;
 }
 
@@ -152,7 +142,7 @@ void Profile::Write(std::string_view section, std::string_view key, std::string_
         s = &sections_.back();
     }
     for (Line& line : s->lines) {
-        if (line.isKey && SameName(line.key, keyText)) {
+        if (line.isKey && SameIgnoringCase(line.key, keyText)) {
             line.text = std::move(lineText);
             return;
         }
@@ -173,7 +163,7 @@ void Profile::WriteBool(std::string_view section, std::string_view key, bool val
 
 void Profile::EraseSection(std::string_view section) {
     for (std::size_t i = 1; i < sections_.size(); ++i) {
-        if (SameName(sections_[i].name, section)) {
+        if (SameIgnoringCase(sections_[i].name, section)) {
             sections_.erase(sections_.begin() + std::ptrdiff_t(i));
             return;
         }

@@ -52,8 +52,9 @@ std::string FromUtf16(std::string_view bytes, bool bigEndian) {
     return out;
 }
 
-// Length of the valid UTF-8 sequence starting at s[i], or 0.
-std::size_t SequenceLength(std::string_view s, std::size_t i) {
+}  // namespace
+
+std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
     const auto b = [&](std::size_t k) { return std::uint8_t(s[k]); };
     const std::uint8_t c = b(i);
     if (c < 0x80) return 1;
@@ -72,11 +73,21 @@ std::size_t SequenceLength(std::string_view s, std::size_t i) {
     if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     return n;
 }
-}  // namespace
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
 
 bool IsValidUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        std::size_t n = SequenceLength(text, i);
+        std::size_t n = Utf8SequenceLength(text, i);
         if (!n) return false;
         i += n;
     }
@@ -103,7 +114,7 @@ std::string ToUtf8(std::string_view text) {
 std::string_view Utf8Prefix(std::string_view text, std::size_t maxChars) {
     std::size_t i = 0, chars = 0;
     while (i < text.size() && chars < maxChars) {
-        std::size_t n = SequenceLength(text, i);
+        std::size_t n = Utf8SequenceLength(text, i);
         i += n ? n : 1;
         ++chars;
     }

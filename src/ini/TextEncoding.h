@@ -7,6 +7,11 @@
 namespace velmora::ini {
 
 bool IsValidUtf8(std::string_view text);
+// Length of the valid UTF-8 sequence starting at text[i] (1..4), or 0 when the bytes there are
+// not one (overlong forms, surrogates and values past U+10FFFF included).
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i);
+// Names in profile files match without regard to the case of ASCII letters.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
 // UTF-16 with a byte order mark is decoded; a UTF-8 byte order mark is dropped; otherwise `text`
 // is kept when it is valid UTF-8 and decoded as Windows-1252 when it is not.
 std::string ToUtf8(std::string_view text);
