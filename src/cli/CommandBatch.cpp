@@ -77,10 +77,11 @@ std::optional<int> IntegerArgument(const std::string& text) {
     return *value;
 }
 
-// A reason that already starts with the file's own path would name it twice.
+// The line already names the source, so a reason that names it again keeps only what follows.
 std::string Reason(const std::string& error, const fs::path& source) {
-    const std::string prefix = source.string() + ": ";
-    return error.rfind(prefix, 0) == 0 ? error.substr(prefix.size()) : error;
+    const std::string named = source.string() + ": ";
+    const std::size_t at = error.find(named);
+    return at == std::string::npos ? error : error.substr(at + named.size());
 }
 
 }  // namespace
