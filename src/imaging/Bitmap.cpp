@@ -3,8 +3,20 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <string>
 #include <utility>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define VELMORA_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define VELMORA_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define VELMORA_POISON(p, n) ((void)(p), (void)(n))
+#define VELMORA_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 #include "ini/Error.h"
 
@@ -13,10 +25,92 @@ namespace velmora {
 namespace {
 std::atomic<std::int64_t> g_pixelLimit{Bitmap::kDefaultPixelLimit};
 
-std::unique_ptr<std::uint8_t[]> Allocate(std::size_t bytes) {
-    return bytes ? std::make_unique_for_overwrite<std::uint8_t[]>(bytes) : nullptr;
+// The allocator hands blocks this large straight back to the system on free, and a fresh block
+// costs a page fault per 4 KB (a 4000 × 3000 image: about 20 ms). A run allocates the same few
+// sizes image after image, so freed planes are kept for reuse, within a bound.
+constexpr std::size_t kPooledBytes = std::size_t(1) << 20;
+constexpr std::size_t kPoolBytes = std::size_t(256) << 20;
+constexpr std::size_t kPoolBlocks = 16;
+
+// Set when the pool is destroyed at exit; planes freed later go straight back to the system.
+constinit std::atomic<bool> g_poolClosed{false};
+
+class PlanePool {
+public:
+    ~PlanePool() {
+        std::lock_guard lock(mutex_);
+        g_poolClosed = true;
+        for (const Block& b : blocks_) Release(b);
+    }
+
+    // The smallest kept block of at least `bytes` that wastes no more than a quarter; null if none.
+    std::uint8_t* Take(std::size_t bytes, std::size_t& capacity) {
+        std::lock_guard lock(mutex_);
+        auto best = blocks_.end();
+        for (auto it = blocks_.begin(); it != blocks_.end(); ++it)
+            if (it->capacity >= bytes && it->capacity - bytes <= bytes / 4 &&
+                (best == blocks_.end() || it->capacity < best->capacity))
+                best = it;
+        if (best == blocks_.end()) return nullptr;
+        std::uint8_t* p = best->p;
+        capacity = best->capacity;
+        total_ -= capacity;
+        blocks_.erase(best);
+        VELMORA_UNPOISON(p, capacity);
+        return p;
+    }
+
+    void Give(std::uint8_t* p, std::size_t capacity) {
+        std::lock_guard lock(mutex_);
+        if (capacity > kPoolBytes) return Release({p, capacity});
+        VELMORA_POISON(p, capacity);  // a use after free still shows under the sanitizer
+        blocks_.push_back({p, capacity});
+        total_ += capacity;
+        while (total_ > kPoolBytes || blocks_.size() > kPoolBlocks) {
+            total_ -= blocks_.front().capacity;
+            Release(blocks_.front());
+            blocks_.erase(blocks_.begin());
+        }
+    }
+
+private:
+    struct Block {
+        std::uint8_t* p;
+        std::size_t capacity;
+    };
+    static void Release(const Block& b) {
+        VELMORA_UNPOISON(b.p, b.capacity);
+        ::operator delete(b.p);
+    }
+    std::mutex mutex_;
+    std::vector<Block> blocks_;  // oldest first
+    std::size_t total_ = 0;
+};
+
+PlanePool& Pool() {
+    static PlanePool pool;
+    return pool;
 }
 }  // namespace
+
+void BitmapPlaneDeleter::operator()(std::uint8_t* p) const noexcept {
+    if (capacity >= kPooledBytes && !g_poolClosed) {
+        try {
+            Pool().Give(p, capacity);
+            return;
+        } catch (...) {  // no room to keep it: free it
+        }
+    }
+    ::operator delete(p);
+}
+
+Bitmap::Plane Bitmap::AllocatePlane(std::size_t bytes) {
+    if (!bytes) return nullptr;
+    std::size_t capacity = bytes;
+    std::uint8_t* p = bytes >= kPooledBytes && !g_poolClosed ? Pool().Take(bytes, capacity) : nullptr;
+    if (!p) p = static_cast<std::uint8_t*>(::operator new(bytes));
+    return Plane(p, BitmapPlaneDeleter{capacity});
+}
 
 std::int64_t Bitmap::PixelLimit() { return g_pixelLimit.load(); }
 void Bitmap::SetPixelLimit(std::int64_t pixels) { g_pixelLimit.store(pixels); }
@@ -34,18 +128,18 @@ Bitmap Bitmap::Uninitialized(int width, int height, bool withAlpha) {
     Bitmap b;
     b.width_ = width;
     b.height_ = height;
-    b.rgb_ = Allocate(b.PixelCount() * 3);
-    if (withAlpha) b.alpha_ = Allocate(b.PixelCount());
+    b.rgb_ = AllocatePlane(b.PixelCount() * 3);
+    if (withAlpha) b.alpha_ = AllocatePlane(b.PixelCount());
     return b;
 }
 
 Bitmap::Bitmap(int width, int height, Color fill) : Bitmap(Uninitialized(width, height)) { Fill(fill); }
 
 Bitmap::Bitmap(const Bitmap& other) : width_(other.width_), height_(other.height_) {
-    rgb_ = Allocate(PixelCount() * 3);
+    rgb_ = AllocatePlane(PixelCount() * 3);
     if (rgb_) std::memcpy(rgb_.get(), other.rgb_.get(), PixelCount() * 3);
     if (other.alpha_) {
-        alpha_ = Allocate(PixelCount());
+        alpha_ = AllocatePlane(PixelCount());
         if (alpha_) std::memcpy(alpha_.get(), other.alpha_.get(), PixelCount());
     }
 }
@@ -76,12 +170,12 @@ void Bitmap::EnsureAlpha(std::uint8_t value) {
 }
 
 void Bitmap::SetAlpha(std::uint8_t value) {
-    if (!alpha_) alpha_ = Allocate(PixelCount());
+    if (!alpha_) alpha_ = AllocatePlane(PixelCount());
     if (alpha_) std::memset(alpha_.get(), value, PixelCount());
 }
 
 void Bitmap::AllocateAlpha() {
-    if (!alpha_) alpha_ = Allocate(PixelCount());
+    if (!alpha_) alpha_ = AllocatePlane(PixelCount());
 }
 
 void Bitmap::RemoveAlpha() { alpha_.reset(); }

@@ -10,6 +10,13 @@
 
 namespace velmora {
 
+// Planes of a megabyte and more go back to a small process-wide pool when freed, so the next
+// image of a run reuses them instead of page-faulting fresh memory in (Bitmap.cpp).
+struct BitmapPlaneDeleter {
+    std::size_t capacity = 0;
+    void operator()(std::uint8_t* p) const noexcept;
+};
+
 class Bitmap {
 public:
     // Above this many pixels an allocation (and so a load) fails with a clear error.
@@ -68,10 +75,13 @@ public:
     bool operator==(const Bitmap& other) const;
 
 private:
+    using Plane = std::unique_ptr<std::uint8_t[], BitmapPlaneDeleter>;
+    static Plane AllocatePlane(std::size_t bytes);
+
     int width_ = 0;
     int height_ = 0;
-    std::unique_ptr<std::uint8_t[]> rgb_;
-    std::unique_ptr<std::uint8_t[]> alpha_;
+    Plane rgb_;
+    Plane alpha_;
 };
 
 }  // namespace velmora

@@ -277,7 +277,12 @@ void AddSoftShadow(Bitmap& b, double radius, int offsetX, int offsetY, Color col
 
     // 2.–5. The alpha plane itself is A0. S(x, y) = shadow(x − ox, y − oy), 0 where that lies
     // outside; it shows only where A0 is 0, in the shadow colour. Row y of the plane changes only
-    // after the shadow source has read it.
+    // after the shadow source has read it. An offset of a whole side or more (possible with a
+    // very negative radius) moves the shadow off the layer: nothing to blur.
+    if (std::abs(std::int64_t(offsetX)) >= w || std::abs(std::int64_t(offsetY)) >= h) {
+        b = std::move(grown);
+        return;
+    }
     ShadowRows shadow(grown, radius, offsetY);
     const std::uint8_t cr = RedOf(color), cg = GreenOf(color), cb = BlueOf(color);
     const int x0 = std::max(0, offsetX), x1 = std::min(w, w + offsetX);  // x − ox inside 0..w−1

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "TestBitmaps.h"
+#include "imaging/Simd.h"
 
 namespace velmora {
 namespace {
@@ -76,6 +77,25 @@ TEST(Adjust, RectangleLimitsTheChange) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 6; ++x)
             EXPECT_EQ(b.Pixel(x, y), x >= 4 && y >= 2 ? kBlack : MakeColor(90, 150, 210)) << x << "," << y;
+}
+
+// The wide vector path gives exactly the baseline's results: rows of every length around the
+// vector steps, rectangles starting at odd pixels, each slider alone and all together.
+TEST(Adjust, WidePathMatchesBaseline) {
+    const std::tuple<int, int, int> settings[] = {{35, -20, 60}, {-60, 80, -45}, {0, 0, 100}, {0, 0, -100},
+                                                  {70, 0, 0},    {0, -35, 0},    {-100, 100, 13}};
+    for (int w : {1, 2, 3, 63, 64, 65, 66, 130, 200}) {
+        const Bitmap original = test::RandomBitmap(w, 3, false, std::uint32_t(w));
+        for (auto [bright, contrast, sat] : settings)
+            for (const std::optional<Rect> area : {std::optional<Rect>(), std::optional<Rect>(Rect{1, 1, w - 1, 2})}) {
+                Bitmap wide = original, baseline = original;
+                AdjustBrightnessContrastSaturation(wide, bright, contrast, sat, area);
+                SetSimdLimit(Simd::Baseline);
+                AdjustBrightnessContrastSaturation(baseline, bright, contrast, sat, area);
+                SetSimdLimit(Simd::Avx512);
+                ASSERT_EQ(wide, baseline) << "w" << w << " b" << bright << " c" << contrast << " s" << sat;
+            }
+    }
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <set>
 #include <tuple>
 
 #include "TestBitmaps.h"
 #include "imaging/Geometry.h"
+#include "ini/Error.h"
 
 namespace velmora {
 namespace {
@@ -164,6 +166,25 @@ TEST(Effects, VolumeStepsTowardTheAngle) {
     DrawVolume(diag, 2, kEffect, 45);  // steps (1, 1), (2, 2): g = 2, then 4
     ASSERT_EQ(diag.Width(), 7);
     EXPECT_EQ(Covered(diag), (std::set<std::pair<int, int>>{{3, 3}, {4, 4}, {5, 5}, {6, 6}}));
+}
+
+// Offsets near the 32-bit limit with a very negative radius, as a hand-edited project can give:
+// either the grown size is refused, or the shadow falls entirely off the layer.
+TEST(Effects, ShadowOffsetsAtTheLimits) {
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    for (auto [ox, oy] : {std::pair(kMax, kMax), std::pair(kMin, 0), std::pair(0, kMin), std::pair(kMax, kMin)}) {
+        Bitmap b(4, 3, kInk);
+        EXPECT_THROW(AddSoftShadow(b, -1e9, ox, oy, kEffect), Error) << ox << "," << oy;
+    }
+    // 2 × 25e6 − 5e7 (radius clamped to −1e7): g = 1, and the shadow lies 25e6 px away.
+    for (auto [ox, oy] : {std::pair(25'000'000, 7), std::pair(-3, -25'000'000), std::pair(-25'000'000, 25'000'000)}) {
+        Bitmap b(4, 3, kInk);
+        AddSoftShadow(b, -1e9, ox, oy, kEffect);
+        ASSERT_EQ(b.Width(), 5);
+        ASSERT_EQ(b.Height(), 4);
+        EXPECT_EQ(Covered(b), (std::set<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1},
+                                                             {2, 1}, {3, 1}, {0, 2}, {1, 2}, {2, 2}, {3, 2}}));
+    }
 }
 
 TEST(Effects, EmptyBitmapIsSkipped) {
