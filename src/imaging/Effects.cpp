@@ -8,8 +8,14 @@
 #include <numbers>
 #include <vector>
 
+#include "imaging/Simd.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VELMORA_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 #endif
 
 namespace velmora {
@@ -94,16 +100,138 @@ void Convolve(int x0, int x1, const std::vector<std::int16_t>& kernel, const std
     }
 }
 
-// The shadow before its shift: the alpha plane blurred (or, for r <= 0, as it is), produced row
-// by row in order. Rows of the plane are read into a ring before the caller overwrites them, so
-// the shadow can be laid into the very plane it is computed from, with no full-size buffers.
+#if defined(__x86_64__)
+// GCC 12's intrinsics seed some results with "undefined" vectors and then warn about them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+VELMORA_AVX512 inline __m512i WidenBytes(const std::uint8_t* at) {
+    return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+}
+
+// Convolve's sums 32 outputs at a time in 64-byte vectors, the same multiply-adds of weight pairs
+// (the per-128-bit-lane unpacks are undone by the pack), so the same integers come out. Both
+// return the first output not done; the caller finishes the rest.
+VELMORA_AVX512 int RowConvolveAvx512(const std::uint8_t* p, int x, int x1, const std::int32_t* pairs, int taps,
+                                     std::int16_t* r) {
+    const __m512i zero = _mm512_setzero_si512(), half = _mm512_set1_epi32(1 << (kRowShift - 1));
+    for (; x + 32 <= x1; x += 32) {
+        __m512i lo = zero, hi = zero;
+        for (int k = 0; k < taps; k += 2) {
+            const __m512i weights = _mm512_set1_epi32(pairs[k / 2]);
+            const __m512i a = WidenBytes(p + x + k), b = k + 1 < taps ? WidenBytes(p + x + k + 1) : zero;
+            lo = _mm512_add_epi32(lo, _mm512_madd_epi16(_mm512_unpacklo_epi16(a, b), weights));
+            hi = _mm512_add_epi32(hi, _mm512_madd_epi16(_mm512_unpackhi_epi16(a, b), weights));
+        }
+        lo = _mm512_srai_epi32(_mm512_add_epi32(lo, half), kRowShift);
+        hi = _mm512_srai_epi32(_mm512_add_epi32(hi, half), kRowShift);
+        _mm512_storeu_si512(r + x, _mm512_packs_epi32(lo, hi));
+    }
+    return x;
+}
+
+VELMORA_AVX512 int ColumnConvolveAvx512(const std::int16_t* const* window, int x, int x1, const std::int32_t* pairs,
+                                        int taps, std::uint8_t* o) {
+    const __m512i zero = _mm512_setzero_si512(), half = _mm512_set1_epi32(1 << (kColumnShift - 1));
+    for (; x + 32 <= x1; x += 32) {
+        __m512i lo = zero, hi = zero;
+        for (int k = 0; k < taps; k += 2) {
+            const __m512i weights = _mm512_set1_epi32(pairs[k / 2]);
+            const __m512i a = _mm512_loadu_si512(window[k] + x);
+            const __m512i b = k + 1 < taps ? _mm512_loadu_si512(window[k + 1] + x) : zero;
+            lo = _mm512_add_epi32(lo, _mm512_madd_epi16(_mm512_unpacklo_epi16(a, b), weights));
+            hi = _mm512_add_epi32(hi, _mm512_madd_epi16(_mm512_unpackhi_epi16(a, b), weights));
+        }
+        lo = _mm512_srai_epi32(_mm512_add_epi32(lo, half), kColumnShift);
+        hi = _mm512_srai_epi32(_mm512_add_epi32(hi, half), kColumnShift);
+        // As the unsigned-saturating pack: negatives to 0, above 255 to 255.
+        const __m512i words = _mm512_max_epi16(_mm512_packs_epi32(lo, hi), zero);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + x), _mm512_cvtusepi16_epi8(words));
+    }
+    return x;
+}
+
+// The last step for 64 pixels at a time: where the layer's alpha is 0 and the shadow's is not,
+// alpha takes the shadow's and the pixel the shadow colour. Returns the first pixel not done.
+struct ShadowColour {
+    __m512i pattern[3];  // the colour repeated, for bytes 0..63, 64..127, 128..191 of 64 pixels
+    __m512i pixelOf[3];  // pixel index of each of those bytes
+};
+
+VELMORA_AVX512 ShadowColour MakeShadowColour(Color color) {
+    ShadowColour c;
+    alignas(64) std::uint8_t bytes[64], pixels[64];
+    const std::uint8_t rgb[3] = {RedOf(color), GreenOf(color), BlueOf(color)};
+    for (int v = 0; v < 3; ++v) {
+        for (int i = 0; i < 64; ++i) {
+            bytes[i] = rgb[(64 * v + i) % 3];
+            pixels[i] = std::uint8_t((64 * v + i) / 3);
+        }
+        c.pattern[v] = _mm512_load_si512(bytes);
+        c.pixelOf[v] = _mm512_load_si512(pixels);
+    }
+    return c;
+}
+
+VELMORA_AVX512 int LayShadowAvx512(std::uint8_t* a, const std::uint8_t* s, std::uint8_t* p, int x, int x1,
+                                   const ShadowColour& colour) {
+    const __m512i zero = _mm512_setzero_si512();
+    for (; x + 64 <= x1; x += 64, s += 64) {
+        const __m512i av = _mm512_loadu_si512(a + x), sv = _mm512_loadu_si512(s);
+        const __mmask64 take = _mm512_cmpeq_epi8_mask(av, zero) & _mm512_cmpneq_epi8_mask(sv, zero);
+        if (!take) continue;
+        _mm512_mask_storeu_epi8(a + x, take, sv);
+        const __m512i flags = _mm512_movm_epi8(take);
+        for (int v = 0; v < 3; ++v) {
+            const __mmask64 bytes = _mm512_movepi8_mask(_mm512_permutexvar_epi8(colour.pixelOf[v], flags));
+            _mm512_mask_storeu_epi8(p + 3 * std::size_t(x) + 64 * std::size_t(v), bytes, colour.pattern[v]);
+        }
+    }
+    return x;
+}
+#pragma GCC diagnostic pop
+#endif
+
+// The bitmap grown to w × h with the old content at (m, m), produced a row at a time where it is
+// needed; new pixels black with alpha 0, old ones keep their alpha (255 without a plane).
+struct GrownRows {
+    const Bitmap& source;
+    int w, h, m;
+
+    void Alpha(int y, std::uint8_t* a) const {
+        const int sy = y - m;
+        if (sy < 0 || sy >= source.Height()) {
+            std::memset(a, 0, std::size_t(w));
+            return;
+        }
+        std::memset(a, 0, std::size_t(m));
+        if (source.HasAlpha())
+            std::memcpy(a + m, source.AlphaRow(sy), std::size_t(source.Width()));
+        else
+            std::memset(a + m, 255, std::size_t(source.Width()));
+        std::memset(a + m + source.Width(), 0, std::size_t(w - m - source.Width()));
+    }
+
+    void Colours(int y, std::uint8_t* row) const {
+        const int sy = y - m;
+        if (sy < 0 || sy >= source.Height()) {
+            std::memset(row, 0, 3 * std::size_t(w));
+            return;
+        }
+        std::memset(row, 0, 3 * std::size_t(m));
+        std::memcpy(row + 3 * std::size_t(m), source.Row(sy), source.Stride());
+        std::memset(row + 3 * std::size_t(m) + source.Stride(), 0, 3 * std::size_t(w - m - source.Width()));
+    }
+};
+
+// The shadow before its shift: the grown alpha plane blurred (or, for r <= 0, as it is), produced
+// row by row in order from a ring of row-pass results, with no full-size buffers.
 class ShadowRows {
 public:
-    ShadowRows(const Bitmap& b, double sigma, int readAhead)
-        : alpha_(b.AlphaData()), w_(b.Width()), h_(b.Height()), blur_(sigma > 0),
+    ShadowRows(const GrownRows& plane, double sigma)
+        : plane_(plane), w_(plane.w), h_(plane.h), blur_(sigma > 0),
           kernel_(blur_ ? GaussianKernel(sigma) : std::vector<std::int16_t>{std::int16_t(kOne)}),
           pairs_(WeightPairs(kernel_)), radius_(int(kernel_.size() / 2)), blocks_((w_ + kBlock - 1) / kBlock),
-          ring_(int(kernel_.size()) + std::max(0, readAhead)),
+          ring_(int(kernel_.size())),
           rows_(std::size_t(w_) * std::size_t(ring_)), copies_(blur_ ? 0 : std::size_t(w_) * std::size_t(ring_)),
           flags_(std::size_t(blocks_) * std::size_t(ring_)), padded_(std::size_t(w_) + 2 * std::size_t(radius_) + 16),
           out_(std::size_t(w_)), window_(kernel_.size()), flagRows_(kernel_.size()) {}
@@ -123,15 +251,20 @@ public:
             flagRows_[std::size_t(k)] = flags_.data() + slot * std::size_t(blocks_);
         }
         std::uint8_t* o = out_.data();
-        for (int b = 0; b < blocks_; ++b) {
-            const int x0 = b * kBlock, x1 = std::min(w_, x0 + kBlock);
-            const std::int16_t first = flagRows_[0][b];
-            bool flat = first >= 0;
-            for (int k = 1; flat && k < int(kernel_.size()); ++k) flat = flagRows_[std::size_t(k)][b] == first;
-            if (flat) {
-                std::memset(o + x0, first, std::size_t(x1 - x0));
+        for (int b = 0; b < blocks_;) {
+            // A run of blocks that need arithmetic is done in one go.
+            int e = b;
+            while (e < blocks_ && !FlatColumn(e, o)) ++e;
+            if (e == b) {
+                ++b;
                 continue;
             }
+            int x0 = b * kBlock;
+            const int x1 = std::min(w_, e * kBlock);
+            b = e;
+#if defined(__x86_64__)
+            if (wide_) x0 = ColumnConvolveAvx512(window_.data(), x0, x1, pairs_.data(), int(kernel_.size()), o);
+#endif
             Convolve(
                 x0, x1, kernel_, pairs_,
 #if defined(__SSE2__)
@@ -158,19 +291,29 @@ public:
 
 private:
     std::size_t Slot(int row) const { return std::size_t(row % ring_); }
+
+    // True, with the block written, when every window row has block b flat at one value.
+    bool FlatColumn(int b, std::uint8_t* o) const {
+        const std::int16_t first = flagRows_[0][b];
+        if (first < 0) return false;
+        for (std::size_t k = 1; k < kernel_.size(); ++k)
+            if (flagRows_[k][b] != first) return false;
+        const int x0 = b * kBlock, x1 = std::min(w_, x0 + kBlock);
+        std::memset(o + x0, first, std::size_t(x1 - x0));
+        return true;
+    }
     std::int16_t& Flag(int row, int block) { return flags_[Slot(row) * std::size_t(blocks_) + std::size_t(block)]; }
 
     // Row pass of one plane row into the ring (or a plain copy without blur); −1 flags a block
     // whose window is not one value.
     void ReadRow(int y) {
-        const std::uint8_t* a = alpha_ + std::size_t(w_) * std::size_t(y);
         if (!blur_) {
-            std::memcpy(copies_.data() + Slot(y) * std::size_t(w_), a, std::size_t(w_));
+            plane_.Alpha(y, copies_.data() + Slot(y) * std::size_t(w_));
             return;
         }
-        std::fill_n(padded_.begin(), radius_, a[0]);
-        std::copy(a, a + w_, padded_.begin() + radius_);
-        std::fill_n(padded_.begin() + radius_ + w_, radius_, a[w_ - 1]);
+        plane_.Alpha(y, padded_.data() + radius_);
+        std::fill_n(padded_.begin(), radius_, padded_[std::size_t(radius_)]);
+        std::fill_n(padded_.begin() + radius_ + w_, radius_, padded_[std::size_t(radius_ + w_ - 1)]);
         const std::uint8_t* p = padded_.data();
         std::int16_t* r = rows_.data() + Slot(y) * std::size_t(w_);
         for (int b = 0; b < blocks_; ++b) {
@@ -179,9 +322,24 @@ private:
             if (AllEqual(p + x0, std::size_t(x1 - x0 + 2 * radius_), p[x0])) {
                 flag = std::int16_t(p[x0]);
                 std::fill(r + x0, r + x1, std::int16_t(p[x0] << kRowBits));
+            } else {
+                flag = -1;
+            }
+        }
+        for (int b = 0; b < blocks_;) {
+            // A run of blocks that need arithmetic is done in one go.
+            int e = b;
+            while (e < blocks_ && Flag(y, e) < 0) ++e;
+            if (e == b) {
+                ++b;
                 continue;
             }
-            flag = -1;
+            int x0 = b * kBlock;
+            const int x1 = std::min(w_, e * kBlock);
+            b = e;
+#if defined(__x86_64__)
+            if (wide_) x0 = RowConvolveAvx512(p, x0, x1, pairs_.data(), int(kernel_.size()), r);
+#endif
             Convolve(
                 x0, x1, kernel_, pairs_,
 #if defined(__SSE2__)
@@ -206,9 +364,10 @@ private:
         }
     }
 
-    const std::uint8_t* alpha_;
+    const GrownRows& plane_;
     int w_, h_;
     bool blur_;
+    bool wide_ = SimdLevel() == Simd::Avx512;
     std::vector<std::int16_t> kernel_;
     std::vector<std::int32_t> pairs_;
     int radius_, blocks_, ring_;
@@ -220,33 +379,6 @@ private:
     std::vector<const std::int16_t*> flagRows_;
     int read_ = -1;
 };
-
-// The bitmap grown to w × h with the old content at (m, m); new pixels black with alpha 0, old
-// ones keep their alpha (255 without a plane). Only the margins are filled.
-Bitmap Grow(const Bitmap& b, int w, int h, int m) {
-    Bitmap out = Bitmap::Uninitialized(w, h, true);
-    const std::size_t right = std::size_t(w - m - b.Width());
-    for (int y = 0; y < h; ++y) {
-        std::uint8_t* row = out.Row(y);
-        std::uint8_t* a = out.AlphaRow(y);
-        const int sy = y - m;
-        if (sy < 0 || sy >= b.Height()) {
-            std::memset(row, 0, out.Stride());
-            std::memset(a, 0, std::size_t(w));
-            continue;
-        }
-        std::memset(row, 0, 3 * std::size_t(m));
-        std::memcpy(row + 3 * std::size_t(m), b.Row(sy), b.Stride());
-        std::memset(row + 3 * std::size_t(m) + b.Stride(), 0, 3 * right);
-        std::memset(a, 0, std::size_t(m));
-        if (b.HasAlpha())
-            std::memcpy(a + m, b.AlphaRow(sy), std::size_t(b.Width()));
-        else
-            std::memset(a + m, 255, std::size_t(b.Width()));
-        std::memset(a + m + b.Width(), 0, right);
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -273,25 +405,41 @@ void AddSoftShadow(Bitmap& b, double radius, int offsetX, int offsetY, Color col
     const std::int64_t newW = b.Width() + g, newH = b.Height() + g;
     Bitmap::CheckSize(newW, newH);
     const int w = int(newW), h = int(newH), m = int(g / 2);
-    Bitmap grown = Grow(b, w, h, m);
+    const GrownRows grow{b, w, h, m};
+    Bitmap grown = Bitmap::Uninitialized(w, h, true);
 
     // 2.–5. The alpha plane itself is A0. S(x, y) = shadow(x − ox, y − oy), 0 where that lies
-    // outside; it shows only where A0 is 0, in the shadow colour. Row y of the plane changes only
-    // after the shadow source has read it. An offset of a whole side or more (possible with a
-    // very negative radius) moves the shadow off the layer: nothing to blur.
+    // outside; it shows only where A0 is 0, in the shadow colour. Each grown row is made just
+    // before the shadow is laid into it, while it is in the cache. An offset of a whole side or
+    // more (possible with a very negative radius) moves the shadow off the layer: nothing to blur.
     if (std::abs(std::int64_t(offsetX)) >= w || std::abs(std::int64_t(offsetY)) >= h) {
+        for (int y = 0; y < h; ++y) {
+            grow.Colours(y, grown.Row(y));
+            grow.Alpha(y, grown.AlphaRow(y));
+        }
         b = std::move(grown);
         return;
     }
-    ShadowRows shadow(grown, radius, offsetY);
+    ShadowRows shadow(grow, radius);
     const std::uint8_t cr = RedOf(color), cg = GreenOf(color), cb = BlueOf(color);
     const int x0 = std::max(0, offsetX), x1 = std::min(w, w + offsetX);  // x − ox inside 0..w−1
-    for (int y = std::max(0, offsetY); y < std::min(h, h + offsetY); ++y) {
-        shadow.ReadUpTo(y);
+#if defined(__x86_64__)
+    const bool wide = SimdLevel() == Simd::Avx512;
+    const ShadowColour wideColour = wide ? MakeShadowColour(color) : ShadowColour{};
+#endif
+    const int y0 = std::max(0, offsetY), y1 = std::min(h, h + offsetY);
+    for (int y = 0; y < h; ++y) {
+        grow.Colours(y, grown.Row(y));
+        grow.Alpha(y, grown.AlphaRow(y));
+        if (y < y0 || y >= y1) continue;
         const std::uint8_t* srow = shadow.Row(y - offsetY);
         std::uint8_t* a = grown.AlphaRow(y);
         std::uint8_t* p = grown.Row(y);
-        for (int c0 = x0; c0 < x1; c0 += kBlock) {
+        int from = x0;
+#if defined(__x86_64__)
+        if (wide) from = LayShadowAvx512(a, srow + (x0 - offsetX), p, x0, x1, wideColour);
+#endif
+        for (int c0 = from; c0 < x1; c0 += kBlock) {
             const int c1 = std::min(x1, c0 + kBlock);
             const std::uint8_t* s = srow + (c0 - offsetX);
             // Nothing to do where no shadow falls or where the layer itself covers every pixel.

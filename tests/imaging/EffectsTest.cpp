@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <limits>
 #include <set>
@@ -9,6 +10,7 @@
 
 #include "TestBitmaps.h"
 #include "imaging/Geometry.h"
+#include "imaging/Simd.h"
 #include "ini/Error.h"
 
 namespace velmora {
@@ -166,6 +168,27 @@ TEST(Effects, VolumeStepsTowardTheAngle) {
     DrawVolume(diag, 2, kEffect, 45);  // steps (1, 1), (2, 2): g = 2, then 4
     ASSERT_EQ(diag.Width(), 7);
     EXPECT_EQ(Covered(diag), (std::set<std::pair<int, int>>{{3, 3}, {4, 4}, {5, 5}, {6, 6}}));
+}
+
+// The wide vector path gives exactly the baseline's shadow: layers with clear patches, solid
+// runs and ramps, wider than a vector block, every kind of radius and both offset signs.
+TEST(Effects, WideShadowPathMatchesBaseline) {
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        Bitmap b = test::RandomBitmap(150 + 37 * int(seed), 40 + int(seed), true, seed);
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) {
+                std::uint8_t& a = b.AlphaRow(y)[x];
+                a = (x / 23 + y / 9) % 3 == 0 ? 0 : ((x / 41) % 2 ? 255 : a);
+            }
+        const double radius = std::array{0.0, 0.8, 3.0, 7.5, 2.2, 12.0}[seed - 1];
+        const int ox = int(seed) * 3 - 9, oy = 5 - int(seed) * 2;
+        Bitmap wide = b, baseline = b;
+        AddSoftShadow(wide, radius, ox, oy, kEffect);
+        SetSimdLimit(Simd::Baseline);
+        AddSoftShadow(baseline, radius, ox, oy, kEffect);
+        SetSimdLimit(Simd::Avx512);
+        ASSERT_EQ(wide, baseline) << "seed " << seed;
+    }
 }
 
 // Offsets near the 32-bit limit with a very negative radius, as a hand-edited project can give:
