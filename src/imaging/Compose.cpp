@@ -5,6 +5,12 @@
 #include <vector>
 
 #include "imaging/Geometry.h"
+#include "imaging/Simd.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VELMORA_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+#endif
 
 namespace velmora {
 
@@ -64,6 +70,47 @@ bool AllEqual(const std::uint8_t* p, int n, std::uint8_t v) {
     return true;
 }
 
+#if defined(__x86_64__)
+// GCC 12's intrinsics seed some results with "undefined" vectors and then warn about them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// BlendRowOverOpaque for 32 bytes in 16-bit lanes: the same products and the same division.
+VELMORA_AVX512 inline __m256i BlendBytes(__m256i up, __m256i dst, __m256i alpha) {
+    const __m512i a = _mm512_cvtepu8_epi16(alpha), u = _mm512_cvtepu8_epi16(up), d = _mm512_cvtepu8_epi16(dst);
+    const __m512i x = _mm512_add_epi16(_mm512_mullo_epi16(u, a), _mm512_mullo_epi16(d, _mm512_sub_epi16(_mm512_set1_epi16(255), a)));
+    const __m512i t = _mm512_add_epi16(x, _mm512_set1_epi16(128));
+    return _mm512_cvtepi16_epi8(_mm512_srli_epi16(_mm512_add_epi16(t, _mm512_srli_epi16(t, 8)), 8));
+}
+
+// Upper over an opaque lower row, 64 pixels at a time: clear runs are skipped, the others
+// blended with each pixel's alpha spread to its three bytes by a byte permute. `alpha` is null
+// when the upper has none. Returns the first pixel not done.
+VELMORA_AVX512 int BlendRowOverOpaqueAvx512(std::uint8_t* dst, const std::uint8_t* up, const std::uint8_t* alpha,
+                                            std::uint8_t opacity, int w) {
+    alignas(64) std::uint8_t pixels[3][64];
+    for (int v = 0; v < 3; ++v)
+        for (int i = 0; i < 64; ++i) pixels[v][i] = std::uint8_t((64 * v + i) / 3);
+    const __m512i op = _mm512_set1_epi8(char(opacity));
+    int x = 0;
+    for (; x + 64 <= w; x += 64) {
+        const __m512i a = alpha ? _mm512_min_epu8(_mm512_loadu_si512(alpha + x), op) : op;
+        if (!_mm512_test_epi8_mask(a, a)) continue;
+        std::uint8_t* d = dst + 3 * std::size_t(x);
+        const std::uint8_t* u = up + 3 * std::size_t(x);
+        for (int v = 0; v < 3; ++v) {
+            const __m512i a3 = _mm512_permutexvar_epi8(_mm512_load_si512(pixels[v]), a);
+            const __m512i uv = _mm512_loadu_si512(u + 64 * v), dv = _mm512_loadu_si512(d + 64 * v);
+            const __m256i lo = BlendBytes(_mm512_castsi512_si256(uv), _mm512_castsi512_si256(dv), _mm512_castsi512_si256(a3));
+            const __m256i hi = BlendBytes(_mm512_extracti64x4_epi64(uv, 1), _mm512_extracti64x4_epi64(dv, 1),
+                                          _mm512_extracti64x4_epi64(a3, 1));
+            _mm512_storeu_si512(d + 64 * v, _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1));
+        }
+    }
+    return x;
+}
+#pragma GCC diagnostic pop
+#endif
+
 // Composites `up` (opacity `opacity`) over `dst` with its top-left at (ox, oy) of `dst`;
 // the upper rectangle must lie inside `dst`.
 void BlendInto(Bitmap& dst, int ox, int oy, const Bitmap& up, std::uint8_t opacity) {
@@ -75,6 +122,9 @@ void BlendInto(Bitmap& dst, int ox, int oy, const Bitmap& up, std::uint8_t opaci
         constexpr int kRun = 64;
         std::uint8_t a3[3 * kRun + 1];  // one spare byte for the overlapping 4-byte stores
         if (!up.HasAlpha()) std::fill(std::begin(a3), std::end(a3), opacity);
+#if defined(__x86_64__)
+        const bool wide = SimdLevel() == Simd::Avx512;
+#endif
         for (int y = 0; y < up.Height(); ++y) {
             std::uint8_t* d = dst.Row(oy + y) + 3 * std::size_t(ox);
             const std::uint8_t* u = up.Row(y);
@@ -83,7 +133,11 @@ void BlendInto(Bitmap& dst, int ox, int oy, const Bitmap& up, std::uint8_t opaci
                 continue;
             }
             const std::uint8_t* a = up.HasAlpha() ? up.AlphaRow(y) : nullptr;
-            for (int x = 0; x < w; x += kRun) {
+            int from = 0;
+#if defined(__x86_64__)
+            if (wide) from = BlendRowOverOpaqueAvx512(d, u, a, opacity, w);
+#endif
+            for (int x = from; x < w; x += kRun) {
                 const int n = std::min(kRun, w - x);
                 const std::size_t at = 3 * std::size_t(x);
                 if (a) {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "TestBitmaps.h"
+#include "imaging/Simd.h"
 
 namespace velmora {
 namespace {
@@ -172,6 +173,30 @@ TEST(Compose, EmptyLayersContributeNothing) {
     EXPECT_EQ(onEmpty.x, 3);
     EXPECT_EQ(onEmpty.y, 4);
     EXPECT_EQ(onEmpty.bitmap.Alpha(1, 1), 128);
+}
+
+// The wide vector path over an opaque lower gives exactly the baseline's merge: upper layers
+// with and without alpha, clear and solid runs, every kind of opacity, widths around the vector.
+TEST(Compose, WideMergePathMatchesBaseline) {
+    std::uint32_t seed = 1;
+    for (int w : {63, 64, 130, 200})
+        for (bool withAlpha : {true, false})
+            for (int opacity : {0, 1, 128, 254, 255}) {
+                Bitmap up = test::RandomBitmap(w, 4, withAlpha, ++seed);
+                if (withAlpha)
+                    for (int x = 0; x < w; ++x) {
+                        up.AlphaRow(1)[x] = 0;                    // a clear row
+                        up.AlphaRow(2)[x] = x < 70 ? 255 : 0;     // solid, then clear
+                    }
+                const Layer lower{test::RandomBitmap(w + 9, 7, false, ++seed), 0, 0, 255};
+                const Layer upper{up, 5, 2, opacity};
+                Layer wide = lower, baseline = lower;
+                MergeInto(wide, upper);
+                SetSimdLimit(Simd::Baseline);
+                MergeInto(baseline, upper);
+                SetSimdLimit(Simd::Avx512);
+                ASSERT_EQ(wide.bitmap, baseline.bitmap) << w << " " << withAlpha << " " << opacity;
+            }
 }
 
 }  // namespace
