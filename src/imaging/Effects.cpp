@@ -188,6 +188,54 @@ VELMORA_AVX512 int LayShadowAvx512(std::uint8_t* a, const std::uint8_t* s, std::
     }
     return x;
 }
+// Byte permutes taking 64 interleaved pixels (192 bytes) apart into planes: plane c of pixel i is
+// byte 3i + c, gathered first from bytes 0..127, then (masked) from 128..191.
+struct Deinterleave {
+    __m512i fromAB[3], fromC[3];
+    __mmask64 takeC[3];
+};
+
+VELMORA_AVX512 Deinterleave MakeDeinterleave() {
+    Deinterleave d;
+    alignas(64) std::uint8_t idx[64], idx2[64];
+    for (int c = 0; c < 3; ++c) {
+        std::uint64_t k = 0;
+        for (int i = 0; i < 64; ++i) {
+            const int at = 3 * i + c;
+            idx[i] = std::uint8_t(at < 128 ? at : 0);
+            idx2[i] = std::uint8_t(at >= 128 ? at - 128 : 0);
+            if (at >= 128) k |= std::uint64_t(1) << i;
+        }
+        d.fromAB[c] = _mm512_load_si512(idx);
+        d.fromC[c] = _mm512_load_si512(idx2);
+        d.takeC[c] = k;
+    }
+    return d;
+}
+
+// KeyColor for 64 pixels at a time: pixels equal to the key get alpha 0, the others keep theirs
+// (255 when `alpha` starts without values: `fresh`). Returns the first pixel not done.
+VELMORA_AVX512 int KeyRowAvx512(const std::uint8_t* p, std::uint8_t* alpha, bool fresh, int w, Color key) {
+    static const Deinterleave d = MakeDeinterleave();
+    const __m512i keys[3] = {_mm512_set1_epi8(char(RedOf(key))), _mm512_set1_epi8(char(GreenOf(key))),
+                             _mm512_set1_epi8(char(BlueOf(key)))};
+    const __m512i opaque = _mm512_set1_epi8(char(255));
+    int x = 0;
+    for (; x + 64 <= w; x += 64) {
+        const std::uint8_t* q = p + 3 * std::size_t(x);
+        const __m512i a = _mm512_loadu_si512(q), b = _mm512_loadu_si512(q + 64), c = _mm512_loadu_si512(q + 128);
+        __mmask64 match = ~__mmask64(0);
+        for (int k = 0; k < 3; ++k) {
+            const __m512i plane = _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(a, d.fromAB[k], b), d.takeC[k], d.fromC[k], c);
+            match &= _mm512_cmpeq_epi8_mask(plane, keys[k]);
+        }
+        if (fresh)
+            _mm512_storeu_si512(alpha + x, _mm512_maskz_mov_epi8(~match, opaque));
+        else if (match)
+            _mm512_mask_storeu_epi8(alpha + x, match, _mm512_setzero_si512());
+    }
+    return x;
+}
 #pragma GCC diagnostic pop
 #endif
 
@@ -384,13 +432,24 @@ private:
 
 void KeyColor(Bitmap& b, Color key) {
     if (b.Empty()) return;
-    b.EnsureAlpha();
+    // A new plane is written in the same pass, not filled with 255 first.
+    const bool fresh = !b.HasAlpha();
+    if (fresh) b.AllocateAlpha();
     const std::uint8_t r = RedOf(key), g = GreenOf(key), bl = BlueOf(key);
+#if defined(__x86_64__)
+    const bool wide = SimdLevel() == Simd::Avx512;
+#endif
     for (int y = 0; y < b.Height(); ++y) {
         const std::uint8_t* p = b.Row(y);
         std::uint8_t* a = b.AlphaRow(y);
-        for (int x = 0; x < b.Width(); ++x, p += 3)
+        int x = 0;
+#if defined(__x86_64__)
+        if (wide) x = KeyRowAvx512(p, a, fresh, b.Width(), key);
+#endif
+        for (p += 3 * std::size_t(x); x < b.Width(); ++x, p += 3) {
             if (p[0] == r && p[1] == g && p[2] == bl) a[x] = 0;
+            else if (fresh) a[x] = 255;
+        }
     }
 }
 

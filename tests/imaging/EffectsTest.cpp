@@ -191,6 +191,25 @@ TEST(Effects, WideShadowPathMatchesBaseline) {
     }
 }
 
+// Keying in wide vectors: the same alpha as the baseline, with and without a plane to start from.
+TEST(Effects, WideKeyPathMatchesBaseline) {
+    for (bool withAlpha : {false, true})
+        for (int w : {1, 63, 64, 65, 200}) {
+            Bitmap b = test::RandomBitmap(w, 3, withAlpha, std::uint32_t(w));
+            for (int x = 0; x < w; x += 3) b.SetPixel(x, 1, kInk);  // every third pixel the key
+            b.SetPixel(w - 1, 2, kInk);
+            b.SetPixel(0, 0, MakeColor(0, 0, 0xFE));  // near misses in each channel
+            if (w > 2) b.SetPixel(1, 0, MakeColor(0x01, 0, 0xFF)), b.SetPixel(2, 0, MakeColor(0, 0x01, 0xFF));
+            Bitmap wide = b, baseline = b;
+            KeyColor(wide, kInk);
+            SetSimdLimit(Simd::Baseline);
+            KeyColor(baseline, kInk);
+            SetSimdLimit(Simd::Avx512);
+            ASSERT_EQ(wide, baseline) << w << " " << withAlpha;
+            EXPECT_EQ(wide.Alpha(w - 1, 2), 0);
+        }
+}
+
 // Offsets near the 32-bit limit with a very negative radius, as a hand-edited project can give:
 // either the grown size is refused, or the shadow falls entirely off the layer.
 TEST(Effects, ShadowOffsetsAtTheLimits) {
