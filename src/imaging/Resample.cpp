@@ -6,8 +6,14 @@
 #include <limits>
 #include <vector>
 
+#include "imaging/Simd.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VELMORA_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 #endif
 
 namespace velmora {
@@ -24,16 +30,19 @@ constexpr int kFinalShift = 2 * kWeightBits;
 constexpr std::uint32_t kFinalRound = 1u << (kFinalShift - 1);
 
 struct Taps {
+    int source = 0;  // source length
     int maxTaps = 0;
     int fixedTaps = 0;  // when set, every count is at least this and most are exactly this
     std::int64_t totalTaps = 0;
     std::vector<int> start, count;
     std::vector<std::uint32_t> weights;  // maxTaps per target pixel
+    std::vector<std::uint32_t> byTap;    // with fixedTaps: weight k of pixel i at k · dst + i
     const std::uint32_t* Weights(int i) const { return weights.data() + std::size_t(i) * std::size_t(maxTaps); }
 };
 
 Taps MakeTaps(int src, int dst) {
     Taps t;
+    t.source = src;
     t.start.resize(std::size_t(dst));
     t.count.resize(std::size_t(dst));
     if (dst > src) {
@@ -102,7 +111,127 @@ void PadTaps(Taps& t, int src) {
         t.count[i] = n;
     }
     t.fixedTaps = n;
+    const std::size_t dst = t.start.size();
+    t.byTap.resize(std::size_t(n) * dst);
+    for (std::size_t i = 0; i < dst; ++i)
+        for (int k = 0; k < n; ++k) t.byTap[std::size_t(k) * dst + i] = t.weights[i * std::size_t(t.maxTaps) + std::size_t(k)];
 }
+
+#if defined(__x86_64__)
+// GCC 12's intrinsics seed some results with "undefined" vectors and then warn about them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The column sums of ColumnSum for 32 bytes at a time, every tap added in registers: the same
+// multiply-adds of weight pairs, the per-lane order of the unpacks undone before the store.
+VELMORA_AVX512 std::size_t ColumnSumAvx512(const std::uint8_t* const* rows, const std::uint32_t* w, int n,
+                                           std::size_t len, std::uint32_t* acc) {
+    alignas(64) std::int32_t order[2][16];
+    for (int half = 0; half < 2; ++half)
+        for (int o = 0; o < 16; ++o) {
+            const int at = 16 * half + o, lane = at / 8, within = at % 8;
+            order[half][o] = within < 4 ? 4 * lane + within : 16 + 4 * lane + within - 4;
+        }
+    const __m512i first = _mm512_load_si512(order[0]), second = _mm512_load_si512(order[1]);
+    const __m512i zero = _mm512_setzero_si512();
+    std::size_t x = 0;
+    for (; x + 32 <= len; x += 32) {
+        __m512i lo = zero, hi = zero;
+        // Rows are read in several streams at once; ask for them ahead of use.
+        if (x % 64 == 0)
+            for (int k = 0; k < n; ++k) _mm_prefetch(reinterpret_cast<const char*>(rows[k] + x + 4096), _MM_HINT_T0);
+        for (int k = 0; k < n; k += 2) {
+            const int wb = k + 1 < n ? int(w[k + 1]) : 0;
+            const __m512i weights = _mm512_set1_epi32(int(w[k]) | (wb << 16));
+            const __m512i a = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + x)));
+            const __m512i b = k + 1 < n ? _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k + 1] + x)))
+                                        : zero;
+            lo = _mm512_add_epi32(lo, _mm512_madd_epi16(_mm512_unpacklo_epi16(a, b), weights));
+            hi = _mm512_add_epi32(hi, _mm512_madd_epi16(_mm512_unpackhi_epi16(a, b), weights));
+        }
+        _mm512_storeu_si512(acc + x, _mm512_permutex2var_epi32(lo, first, hi));
+        _mm512_storeu_si512(acc + x + 16, _mm512_permutex2var_epi32(lo, second, hi));
+    }
+    return x;
+}
+
+// Interleaved RGB sums taken apart into three planes, 16 pixels at a time; returns the first
+// pixel not done.
+VELMORA_AVX512 int DeinterleaveSumsAvx512(const std::uint32_t* src, int n, std::uint32_t* r, std::uint32_t* g,
+                                          std::uint32_t* b) {
+    alignas(64) std::int32_t fromAB[3][16], fromC[3][16];
+    __mmask16 takeC[3];
+    for (int c = 0; c < 3; ++c) {
+        takeC[c] = 0;
+        for (int i = 0; i < 16; ++i) {
+            const int at = 3 * i + c;
+            fromAB[c][i] = at < 32 ? at : 0;
+            fromC[c][i] = at >= 32 ? at - 32 : 0;
+            if (at >= 32) takeC[c] = __mmask16(takeC[c] | (1u << i));
+        }
+    }
+    std::uint32_t* planes[3] = {r, g, b};
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const std::uint32_t* q = src + 3 * std::size_t(i);
+        const __m512i va = _mm512_loadu_si512(q), vb = _mm512_loadu_si512(q + 16), vc = _mm512_loadu_si512(q + 32);
+        for (int c = 0; c < 3; ++c) {
+            const __m512i ab = _mm512_permutex2var_epi32(va, _mm512_load_si512(fromAB[c]), vb);
+            _mm512_storeu_si512(planes[c] + i, _mm512_mask_permutexvar_epi32(ab, takeC[c], _mm512_load_si512(fromC[c]), vc));
+        }
+    }
+    return i;
+}
+
+// The final row pass for 16 target pixels at a time from planar sums: each tap's inputs picked
+// out of a 64-sum window by permutes, the same 32-bit products and sums as the general loop.
+// Groups with a pixel of more taps than the common count, or wider than the window, are left to
+// `one`. Returns the first pixel not done. The planes must hold 64 readable sums past the end.
+template <int N, typename OnePixel>
+VELMORA_AVX512 int RowPassPlanarAvx512(const std::uint32_t* const* planes, std::uint8_t* out, const Taps& taps,
+                                       int dstW, OnePixel one) {
+    alignas(64) std::uint8_t interleave[64];
+    for (int j = 0; j < 64; ++j) interleave[j] = std::uint8_t(j < 48 ? (j % 3) * 16 + j / 3 : 0);
+    const __m512i order = _mm512_load_si512(interleave);
+    const __m512i round = _mm512_set1_epi32(int(kFinalRound)), upper = _mm512_set1_epi32(32);
+    const int* starts = taps.start.data();
+    const int* counts = taps.count.data();
+    const std::size_t dst = std::size_t(dstW);
+    int i = 0;
+    for (; i + 16 <= dstW; i += 16) {
+        const int s0 = starts[i];
+        if (_mm512_cmpneq_epi32_mask(_mm512_loadu_si512(counts + i), _mm512_set1_epi32(N)) ||
+            starts[i + 15] + N - s0 > 64) {
+            for (int k = 0; k < 16; ++k) one(i + k);
+            continue;
+        }
+        const __m512i rel = _mm512_sub_epi32(_mm512_loadu_si512(starts + i), _mm512_set1_epi32(s0));
+        __m512i idx[N], w[N];
+        __mmask16 high[N];
+        for (int k = 0; k < N; ++k) {
+            idx[k] = _mm512_add_epi32(rel, _mm512_set1_epi32(k));
+            high[k] = _mm512_test_epi32_mask(idx[k], upper);
+            w[k] = _mm512_loadu_si512(taps.byTap.data() + std::size_t(k) * dst + std::size_t(i));
+        }
+        __m128i channel[3];
+        for (int c = 0; c < 3; ++c) {
+            const std::uint32_t* p = planes[c] + s0;
+            const __m512i w0 = _mm512_loadu_si512(p), w1 = _mm512_loadu_si512(p + 16);
+            const __m512i w2 = _mm512_loadu_si512(p + 32), w3 = _mm512_loadu_si512(p + 48);
+            __m512i acc = _mm512_setzero_si512();
+            for (int k = 0; k < N; ++k) {
+                const __m512i v = _mm512_mask_blend_epi32(high[k], _mm512_permutex2var_epi32(w0, idx[k], w1),
+                                                          _mm512_permutex2var_epi32(w2, idx[k], w3));
+                acc = _mm512_add_epi32(acc, _mm512_mullo_epi32(v, w[k]));
+            }
+            channel[c] = _mm512_cvtepi32_epi8(_mm512_srli_epi32(_mm512_add_epi32(acc, round), kFinalShift));
+        }
+        const __m512i bytes = _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(channel[0]), channel[1], 1), channel[2], 2);
+        _mm512_mask_storeu_epi8(out + 3 * std::size_t(i), (std::uint64_t(1) << 48) - 1, _mm512_permutexvar_epi8(order, bytes));
+    }
+    return i;
+}
+#pragma GCC diagnostic pop
+#endif
 
 // Along a row of interleaved pixels: exact sums (u8 in) or final values (sums in). N > 0 is the
 // common tap count, unrolled; other counts take the general loop.
@@ -131,6 +260,40 @@ void RowPassN(const In* src, Out* out, const Taps& taps, int dstW) {
 
 template <int C, typename In, typename Out>
 void RowPass(const In* src, Out* out, const Taps& taps, int dstW) {
+#if defined(__x86_64__)
+    if constexpr (C == 3 && sizeof(In) == 4 && sizeof(Out) == 1) {
+        if (SimdLevel() == Simd::Avx512 && taps.fixedTaps >= 2 && taps.fixedTaps <= 5) {
+            // One pixel at a time through the general loop, for the groups and the tail it leaves.
+            const auto one = [&](int i) {
+                const In* p = src + std::size_t(taps.start[std::size_t(i)]) * 3;
+                const std::uint32_t* w = taps.Weights(i);
+                std::uint32_t acc[3] = {};
+                for (int k = 0; k < taps.count[std::size_t(i)]; ++k, p += 3)
+                    for (int c = 0; c < 3; ++c) acc[c] += w[k] * std::uint32_t(p[c]);
+                for (int c = 0; c < 3; ++c) out[std::size_t(i) * 3 + c] = Out((acc[c] + kFinalRound) >> kFinalShift);
+            };
+            // Planes with room for the window reads past their ends.
+            thread_local std::vector<std::uint32_t> planar;
+            const std::size_t stride = std::size_t(taps.source) + 64;
+            if (planar.size() < 3 * stride) planar.assign(3 * stride, 0);
+            std::uint32_t* r = planar.data();
+            std::uint32_t* g = r + stride;
+            std::uint32_t* b = g + stride;
+            for (int k = DeinterleaveSumsAvx512(src, taps.source, r, g, b); k < taps.source; ++k)
+                r[k] = src[3 * k], g[k] = src[3 * k + 1], b[k] = src[3 * k + 2];
+            const std::uint32_t* planes[3] = {r, g, b};
+            int i = 0;
+            switch (taps.fixedTaps) {
+                case 2: i = RowPassPlanarAvx512<2>(planes, out, taps, dstW, one); break;
+                case 3: i = RowPassPlanarAvx512<3>(planes, out, taps, dstW, one); break;
+                case 4: i = RowPassPlanarAvx512<4>(planes, out, taps, dstW, one); break;
+                default: i = RowPassPlanarAvx512<5>(planes, out, taps, dstW, one); break;
+            }
+            for (; i < dstW; ++i) one(i);
+            return;
+        }
+    }
+#endif
     switch (taps.fixedTaps) {
         case 2: return RowPassN<C, 2>(src, out, taps, dstW);
         case 3: return RowPassN<C, 3>(src, out, taps, dstW);
@@ -144,6 +307,10 @@ void RowPass(const In* src, Out* out, const Taps& taps, int dstW) {
 // lanes, so two rows at a time go through one multiply-add of pairs (SSE2, part of every x86-64).
 void ColumnSum(const std::uint8_t* const* rows, const std::uint32_t* w, int n, std::size_t len, std::uint32_t* acc) {
     std::size_t x0 = 0;
+#if defined(__x86_64__)
+    if (SimdLevel() == Simd::Avx512) x0 = ColumnSumAvx512(rows, w, n, len, acc);
+#endif
+    const std::size_t wideDone = x0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     for (int k = 0; k < n; k += 2) {
@@ -151,7 +318,7 @@ void ColumnSum(const std::uint8_t* const* rows, const std::uint32_t* w, int n, s
         const std::uint8_t* rb = k + 1 < n ? rows[k + 1] : rows[k];
         const int wb = k + 1 < n ? int(w[k + 1]) : 0;
         const __m128i weights = _mm_set1_epi32(int(w[k]) | (wb << 16));
-        std::size_t x = 0;
+        std::size_t x = wideDone;
         for (; x + 16 <= len; x += 16) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ra + x));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rb + x));
@@ -167,7 +334,7 @@ void ColumnSum(const std::uint8_t* const* rows, const std::uint32_t* w, int n, s
             }
         }
     }
-    x0 = len - len % 16;
+    x0 = wideDone + (len - wideDone) / 16 * 16;
 #endif
     for (std::size_t x = x0; x < len; ++x) {
         std::uint32_t sum = 0;
@@ -226,19 +393,79 @@ void ResamplePlane(const std::uint8_t* src, int srcW, int srcH, std::uint8_t* ds
     }
 }
 
+#if defined(__x86_64__)
+// GCC 12's intrinsics seed some results with "undefined" vectors and then warn about them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+VELMORA_AVX512 inline __m256i Average4(__m256i a0, __m256i a1, __m256i b0, __m256i b1) {
+    const __m512i sum = _mm512_add_epi16(_mm512_add_epi16(_mm512_cvtepu8_epi16(a0), _mm512_cvtepu8_epi16(a1)),
+                                         _mm512_add_epi16(_mm512_cvtepu8_epi16(b0), _mm512_cvtepu8_epi16(b1)));
+    return _mm512_cvtepi16_epi8(_mm512_srli_epi16(_mm512_add_epi16(sum, _mm512_set1_epi16(2)), 2));
+}
+
+VELMORA_AVX512 inline __m256i Low(__m512i v) { return _mm512_castsi512_si256(v); }
+VELMORA_AVX512 inline __m256i High(__m512i v) { return _mm512_extracti64x4_epi64(v, 1); }
+
+// One halved row, 21 RGB pixels (63 bytes from 126) or 32 alpha values at a time: the same
+// rounded 2 × 2 sums. Returns the first output pixel not done.
+VELMORA_AVX512 int HalveRowAvx512(const std::uint8_t* a, const std::uint8_t* b, std::size_t srcLen, int c,
+                                  std::uint8_t* d, int dstW) {
+    int x = 0;
+    if (c == 3) {
+        // Output byte j (pixel j / 3, channel j % 3) averages source bytes 2j − j % 3 and that + 3.
+        alignas(64) std::uint8_t first[64], second[64];
+        for (int j = 0; j < 64; ++j) {
+            first[j] = std::uint8_t(j < 63 ? 2 * j - j % 3 : 0);
+            second[j] = std::uint8_t(j < 63 ? 2 * j - j % 3 + 3 : 0);
+        }
+        const __m512i i0 = _mm512_load_si512(first), i1 = _mm512_load_si512(second);
+        for (std::size_t s = 0; x + 21 <= dstW && s + 128 <= srcLen; x += 21, s += 126) {
+            const __m512i a0 = _mm512_loadu_si512(a + s), a1 = _mm512_loadu_si512(a + s + 64);
+            const __m512i b0 = _mm512_loadu_si512(b + s), b1 = _mm512_loadu_si512(b + s + 64);
+            const __m512i pa = _mm512_permutex2var_epi8(a0, i0, a1), qa = _mm512_permutex2var_epi8(a0, i1, a1);
+            const __m512i pb = _mm512_permutex2var_epi8(b0, i0, b1), qb = _mm512_permutex2var_epi8(b0, i1, b1);
+            const __m256i lo = Average4(Low(pa), Low(qa), Low(pb), Low(qb));
+            const __m256i hi = Average4(High(pa), High(qa), High(pb), High(qb));
+            _mm512_mask_storeu_epi8(d + 3 * std::size_t(x), (std::uint64_t(1) << 63) - 1,
+                                    _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1));
+        }
+        return x;
+    }
+    const __m512i ones = _mm512_set1_epi8(1), two = _mm512_set1_epi16(2);
+    for (; x + 32 <= dstW; x += 32) {
+        const __m512i sa = _mm512_maddubs_epi16(_mm512_loadu_si512(a + 2 * std::size_t(x)), ones);
+        const __m512i sb = _mm512_maddubs_epi16(_mm512_loadu_si512(b + 2 * std::size_t(x)), ones);
+        const __m512i sum = _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(sa, sb), two), 2);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + x), _mm512_cvtepi16_epi8(sum));
+    }
+    return x;
+}
+#pragma GCC diagnostic pop
+#endif
+
 // Exact halving on both axes: the same result as the general path (a rounded 2 × 2 average),
 // in one pass over the source.
 void HalvePlane(const std::uint8_t* src, std::size_t srcLen, int c, std::uint8_t* dst, int dstW, int dstH) {
     const std::size_t outLen = std::size_t(dstW) * std::size_t(c);
+#if defined(__x86_64__)
+    const bool wide = SimdLevel() == Simd::Avx512;
+#endif
     for (int y = 0; y < dstH; ++y) {
         const std::uint8_t* a = src + srcLen * std::size_t(2 * y);
         const std::uint8_t* b = a + srcLen;
         std::uint8_t* d = dst + outLen * std::size_t(y);
+        int from = 0;
+#if defined(__x86_64__)
+        if (wide) from = HalveRowAvx512(a, b, srcLen, c, d, dstW);
+#endif
+        a += 2 * std::size_t(c) * std::size_t(from);
+        b += 2 * std::size_t(c) * std::size_t(from);
+        d += std::size_t(c) * std::size_t(from);
         if (c == 3) {
-            for (int x = 0; x < dstW; ++x, a += 6, b += 6, d += 3)
+            for (int x = from; x < dstW; ++x, a += 6, b += 6, d += 3)
                 for (int k = 0; k < 3; ++k) d[k] = std::uint8_t((a[k] + a[k + 3] + b[k] + b[k + 3] + 2) >> 2);
         } else {
-            for (int x = 0; x < dstW; ++x, a += 2, b += 2) d[x] = std::uint8_t((a[0] + a[1] + b[0] + b[1] + 2) >> 2);
+            for (int x = from; x < dstW; ++x, a += 2, b += 2) *d++ = std::uint8_t((a[0] + a[1] + b[0] + b[1] + 2) >> 2);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TestBitmaps.h"
+#include "imaging/Simd.h"
 
 namespace velmora {
 namespace {
@@ -158,6 +159,24 @@ TEST(Resample, ExactHalvingIsTheBoxAverageOfTheSeparablePasses) {
             const std::uint8_t* p = b.AlphaRow(2 * y) + 2 * x;
             const std::uint8_t* q = b.AlphaRow(2 * y + 1) + 2 * x;
             EXPECT_EQ(both.AlphaRow(y)[x], (p[0] + p[1] + q[0] + q[1] + 2) / 4);
+        }
+}
+
+// The wide vector paths (halving, column sums, the planar row pass) give exactly the baseline's
+// pixels: halvings around the vector steps, shrinks of 2 to 5 taps, and ratios whose tap windows
+// vary, with and without alpha.
+TEST(Resample, WidePathsMatchBaseline) {
+    const int sizes[][4] = {{84, 10, 42, 5},   {130, 6, 65, 3},  {400, 9, 200, 4}, {600, 40, 198, 13},
+                            {500, 30, 101, 9}, {700, 12, 140, 4}, {333, 17, 65, 6}, {260, 20, 100, 7}};
+    std::uint32_t seed = 40;
+    for (const auto& z : sizes)
+        for (bool alpha : {false, true}) {
+            const Bitmap source = test::RandomBitmap(z[0], z[1], alpha, ++seed);
+            const Bitmap wide = Resampled(source, z[2], z[3]);
+            SetSimdLimit(Simd::Baseline);
+            const Bitmap baseline = Resampled(source, z[2], z[3]);
+            SetSimdLimit(Simd::Avx512);
+            ASSERT_EQ(wide, baseline) << z[0] << "x" << z[1] << " -> " << z[2] << "x" << z[3] << " alpha " << alpha;
         }
 }
 
