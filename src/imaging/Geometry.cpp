@@ -5,8 +5,16 @@
 #include <cstring>
 #include <numbers>
 
+#include <vector>
+
+#include "imaging/Simd.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VELMORA_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 #endif
 
 namespace velmora {
@@ -87,6 +95,90 @@ void BilinearRun(const std::uint8_t* rgb, const std::uint8_t* alpha, std::size_t
     }
 }
 
+#if defined(__x86_64__)
+// GCC 12's intrinsics seed some results with "undefined" vectors and then warn about them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The padded source as one 4-byte RGBA word per pixel (alpha 0 without a plane), so one 8-byte
+// gather fetches both horizontal neighbours with every channel.
+// `src` goes to (x0, y0) of `out`, whose lines are `outW` words long.
+VELMORA_AVX512 void ToRgbaAvx512(const Bitmap& src, std::uint32_t* out, std::size_t outW, int x0, int y0) {
+    alignas(64) std::uint8_t order[64];
+    for (int j = 0; j < 64; ++j) order[j] = std::uint8_t(j % 4 < 3 ? 3 * (j / 4) + j % 4 : 64 + j / 4);
+    const __m512i idx = _mm512_load_si512(order);
+    const int w = src.Width();
+    for (int y = 0; y < src.Height(); ++y) {
+        const std::uint8_t* p = src.Row(y);
+        const std::uint8_t* a = src.HasAlpha() ? src.AlphaRow(y) : nullptr;
+        std::uint32_t* o = out + std::size_t(y + y0) * outW + std::size_t(x0);
+        int x = 0;
+        for (; x + 16 <= w; x += 16) {
+            const __mmask64 rgbBytes = (std::uint64_t(1) << 48) - 1;
+            const __m512i rgb = _mm512_maskz_loadu_epi8(rgbBytes, p + 3 * std::size_t(x));
+            const __m512i alpha = a ? _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)))
+                                    : _mm512_setzero_si512();
+            _mm512_storeu_si512(o + x, _mm512_permutex2var_epi8(rgb, idx, alpha));
+        }
+        for (; x < w; ++x)
+            o[x] = std::uint32_t(p[3 * x]) | std::uint32_t(p[3 * x + 1]) << 8 | std::uint32_t(p[3 * x + 2]) << 16 |
+                   std::uint32_t(a ? a[x] : 0) << 24;
+    }
+}
+
+// BilinearRun for 16 pixels at a time from the RGBA source: each pixel's two neighbour pairs
+// by 8-byte gathers, each channel's pair of bytes set beside its pair of weights by one byte
+// permute, and the same multiply-adds, rounding and shift as the baseline. Positions fit 32 bits
+// (the caller checks).
+template <bool Alpha>
+VELMORA_AVX512 void BilinearRunAvx512(const std::uint32_t* rgba, int rgbaW, std::int32_t fx, std::int32_t fy,
+                                      std::int32_t stepX, std::int32_t stepY, int n, std::uint8_t* d, std::uint8_t* da) {
+    alignas(64) std::uint8_t pick[4][64], squeeze[64];
+    for (int c = 0; c < 4; ++c)
+        for (int j = 0; j < 64; ++j) {
+            // Word lane 2i of pixel i (bytes 4i..4i+3): [left c, 0, right c, 0]; 16 pixels of 8 bytes.
+            const int pixel = j / 4, part = j % 4;
+            pick[c][j] = std::uint8_t(part == 0 ? 8 * pixel + c : part == 2 ? 8 * pixel + 4 + c : 0);
+        }
+    for (int j = 0; j < 64; ++j) squeeze[j] = std::uint8_t(j < 48 ? 4 * (j / 3) + j % 3 : 0);
+    const __mmask64 evenBytes = 0x5555555555555555ull;
+    const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i seven = _mm512_set1_epi32(0x7F), full = _mm512_set1_epi32(128), round = _mm512_set1_epi32(1 << 13);
+    const __m512i lineWords = _mm512_set1_epi32(rgbaW);
+    for (int i = 0; i < n; i += 16, d += 48) {
+        const int count = std::min(16, n - i);
+        const __mmask16 lanes = __mmask16((1u << count) - 1);
+        const __m512i px = _mm512_add_epi32(_mm512_set1_epi32(fx + i * stepX), _mm512_mullo_epi32(iota, _mm512_set1_epi32(stepX)));
+        const __m512i py = _mm512_add_epi32(_mm512_set1_epi32(fy + i * stepY), _mm512_mullo_epi32(iota, _mm512_set1_epi32(stepY)));
+        const __m512i wx = _mm512_and_si512(_mm512_srai_epi32(px, 9), seven), wy = _mm512_and_si512(_mm512_srai_epi32(py, 9), seven);
+        const __m512i ux = _mm512_sub_epi32(full, wx), uy = _mm512_sub_epi32(full, wy);
+        const __m512i top = _mm512_or_si512(_mm512_mullo_epi32(ux, uy), _mm512_slli_epi32(_mm512_mullo_epi32(wx, uy), 16));
+        const __m512i bottom = _mm512_or_si512(_mm512_mullo_epi32(ux, wy), _mm512_slli_epi32(_mm512_mullo_epi32(wx, wy), 16));
+        // Word offsets of the top-left neighbours; the bottom ones are a line further.
+        const __m512i at = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_srai_epi32(py, 16), lineWords), _mm512_srai_epi32(px, 16));
+        const __m512i below = _mm512_add_epi32(at, lineWords);
+        const __m256i zero256 = _mm256_setzero_si256();
+        const __m512i t0 = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), __mmask8(lanes), _mm512_castsi512_si256(at), rgba, 4);
+        const __m512i t1 = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), __mmask8(lanes >> 8), _mm512_extracti64x4_epi64(at, 1), rgba, 4);
+        const __m512i b0 = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), __mmask8(lanes), _mm512_castsi512_si256(below), rgba, 4);
+        const __m512i b1 = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), __mmask8(lanes >> 8), _mm512_extracti64x4_epi64(below, 1), rgba, 4);
+        (void)zero256;
+        __m512i packed = _mm512_setzero_si512();
+        for (int c = 0; c < (Alpha ? 4 : 3); ++c) {
+            const __m512i idx = _mm512_load_si512(pick[c]);
+            const __m512i sum = _mm512_add_epi32(_mm512_madd_epi16(_mm512_maskz_permutex2var_epi8(evenBytes, t0, idx, t1), top),
+                                                 _mm512_madd_epi16(_mm512_maskz_permutex2var_epi8(evenBytes, b0, idx, b1), bottom));
+            const __m512i v = _mm512_srai_epi32(_mm512_add_epi32(sum, round), 14);
+            packed = _mm512_or_si512(packed, _mm512_slli_epi32(v, 8 * c));
+        }
+        const __m512i rgb = _mm512_permutexvar_epi8(_mm512_load_si512(squeeze), packed);
+        _mm512_mask_storeu_epi8(d, (std::uint64_t(1) << (3 * count)) - 1, rgb);
+        if constexpr (Alpha)
+            _mm_mask_storeu_epi8(da + i, lanes, _mm512_cvtepi32_epi8(_mm512_srli_epi32(packed, 24)));
+    }
+}
+#pragma GCC diagnostic pop
+#endif
+
 }  // namespace
 
 Rect ClipRect(const Rect& r, int width, int height) {
@@ -156,11 +248,27 @@ Bitmap Rotate(const Bitmap& b, int angleDegrees, Color border) {
     const int w = b.Width(), h = b.Height();
     const int pw = w + 6, ph = h + 6;
     const bool alpha = b.HasAlpha();
-    Bitmap src(pw + 2, ph + 1, border);
-    if (alpha) src.SetAlpha(0);
-    for (int y = 0; y < h; ++y) {
-        std::memcpy(src.Row(y + 3) + 9, b.Row(y), b.Stride());
-        if (alpha) std::memcpy(src.AlphaRow(y + 3) + 3, b.AlphaRow(y), std::size_t(w));
+    const std::size_t srcW = std::size_t(pw + 2), srcStride = 3 * srcW;
+#if defined(__x86_64__)
+    // The wide path reads a copy of its own, with positions and word offsets in 32 bits.
+    const bool wide = SimdLevel() == Simd::Avx512 && std::int64_t(pw + 2) << 16 < INT32_MAX &&
+                      std::int64_t(ph + 1) << 16 < INT32_MAX && std::int64_t(srcW) * (ph + 1) < INT32_MAX / 4;
+    thread_local std::vector<std::uint32_t> rgba;
+    if (wide) {
+        rgba.assign(srcW * std::size_t(ph + 1), border & 0xFFFFFFu);
+        ToRgbaAvx512(b, rgba.data(), srcW, 3, 3);
+    }
+#else
+    const bool wide = false;
+#endif
+    Bitmap src;
+    if (!wide) {
+        src = Bitmap(pw + 2, ph + 1, border);
+        if (alpha) src.SetAlpha(0);
+        for (int y = 0; y < h; ++y) {
+            std::memcpy(src.Row(y + 3) + 9, b.Row(y), b.Stride());
+            if (alpha) std::memcpy(src.AlphaRow(y + 3) + 3, b.AlphaRow(y), std::size_t(w));
+        }
     }
 
     const double t = angleDegrees * std::numbers::pi / 180.0;
@@ -179,9 +287,8 @@ Bitmap Rotate(const Bitmap& b, int angleDegrees, Color border) {
     const std::int64_t stepX = std::llround(c * kOne), stepY = std::llround(-s * kOne);
     const std::int64_t maxX = std::int64_t(pw - 1) << 16, maxY = std::int64_t(ph - 1) << 16;
     const std::uint8_t br = RedOf(border), bg = GreenOf(border), bb = BlueOf(border);
-    const std::size_t srcStride = src.Stride(), srcW = std::size_t(src.Width());
     const std::uint8_t* srgb = src.Data();
-    const std::uint8_t* salpha = alpha ? src.AlphaData() : nullptr;
+    const std::uint8_t* salpha = alpha && !wide ? src.AlphaData() : nullptr;
 
     // Within a row the source position moves linearly, so the pixels that sample inside the
     // padded source form one run [xa, xb): found exactly in the fixed-point numbers, the rest is
@@ -203,6 +310,8 @@ Bitmap Rotate(const Bitmap& b, int angleDegrees, Color border) {
         return {clampToRow(first), clampToRow(last + 1)};
     };
 
+    std::vector<std::uint8_t> borderRow(3 * std::size_t(outW));
+    for (std::size_t i = 0; i < borderRow.size(); i += 3) borderRow[i] = br, borderRow[i + 1] = bg, borderRow[i + 2] = bb;
     for (int oy = 0; oy < outH; ++oy) {
         const double dy = (oy + 3) - cyOut, dx0 = 3 - cxOut;
         const std::int64_t fx0 = std::llround((cxIn + dx0 * c + dy * s) * kOne);
@@ -213,7 +322,7 @@ Bitmap Rotate(const Bitmap& b, int angleDegrees, Color border) {
         std::uint8_t* row = out.Row(oy);
         std::uint8_t* da = alpha ? out.AlphaRow(oy) : nullptr;
         const auto fillBorder = [&](int from, int to) {
-            for (int ox = from; ox < to; ++ox) row[3 * ox] = br, row[3 * ox + 1] = bg, row[3 * ox + 2] = bb;
+            if (from < to) std::memcpy(row + 3 * std::size_t(from), borderRow.data(), 3 * std::size_t(to - from));
         };
         fillBorder(0, xa);
         fillBorder(xb, outW);
@@ -222,11 +331,25 @@ Bitmap Rotate(const Bitmap& b, int angleDegrees, Color border) {
             std::memset(da + xb, 0, std::size_t(outW - xb));
         }
         const std::int64_t fx = fx0 + std::int64_t(xa) * stepX, fy = fy0 + std::int64_t(xa) * stepY;
+#if defined(__x86_64__)
+        if (wide) {
+            if (alpha)
+                BilinearRunAvx512<true>(rgba.data(), int(srcW), std::int32_t(fx), std::int32_t(fy), std::int32_t(stepX),
+                                        std::int32_t(stepY), xb - xa, row + 3 * std::size_t(xa), da + xa);
+            else
+                BilinearRunAvx512<false>(rgba.data(), int(srcW), std::int32_t(fx), std::int32_t(fy), std::int32_t(stepX),
+                                         std::int32_t(stepY), xb - xa, row + 3 * std::size_t(xa), nullptr);
+            continue;
+        }
+#endif
         if (alpha)
             BilinearRun<true>(srgb, salpha, srcStride, srcW, fx, fy, stepX, stepY, xb - xa, row + 3 * std::size_t(xa), da + xa);
         else
             BilinearRun<false>(srgb, nullptr, srcStride, srcW, fx, fy, stepX, stepY, xb - xa, row + 3 * std::size_t(xa), nullptr);
     }
+#if defined(__x86_64__)
+    if (rgba.capacity() > (std::size_t(64) << 20) / sizeof(std::uint32_t)) std::vector<std::uint32_t>().swap(rgba);
+#endif
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestBitmaps.h"
+#include "imaging/Simd.h"
 
 namespace velmora {
 namespace {
@@ -125,6 +126,22 @@ TEST(Geometry, RotateTurnsClockwise) {
     const int cx = r.Width() / 2, cy = r.Height() / 2;
     EXPECT_EQ(r.Pixel(cx, cy + 6), kWhite);
     EXPECT_EQ(r.Pixel(cx + 6, cy), kBlack);
+}
+
+// The wide rotation gives exactly the baseline's pixels: with and without alpha, every octant,
+// small layers and rows longer than a vector step.
+TEST(Geometry, WideRotationMatchesBaseline) {
+    std::uint32_t seed = 70;
+    for (int angle : {30, -30, 1, 45, 89, 91, 135, 200, 271, 359})
+        for (bool alpha : {false, true})
+            for (auto [w, h] : {std::pair(1, 1), std::pair(5, 3), std::pair(70, 20), std::pair(33, 90)}) {
+                const Bitmap b = test::RandomBitmap(w, h, alpha, ++seed);
+                const Bitmap wide = Rotate(b, angle, MakeColor(10, 200, 30));
+                SetSimdLimit(Simd::Baseline);
+                const Bitmap baseline = Rotate(b, angle, MakeColor(10, 200, 30));
+                SetSimdLimit(Simd::Avx512);
+                ASSERT_EQ(wide, baseline) << angle << " " << alpha << " " << w << "x" << h;
+            }
 }
 
 }  // namespace
