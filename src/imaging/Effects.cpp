@@ -236,6 +236,58 @@ VELMORA_AVX512 int KeyRowAvx512(const std::uint8_t* p, std::uint8_t* alpha, bool
     }
     return x;
 }
+// The row pass's block flags for a whole padded row: a block is flat (flag = its value, its
+// row values filled in) when its whole input window holds one value, else −1.
+VELMORA_AVX512 void RowFlagsAvx512(const std::uint8_t* p, int w, int radius, int blocks, std::int16_t* flags,
+                                   std::int16_t* r) {
+    for (int b = 0; b < blocks; ++b) {
+        const int x0 = b * kBlock, x1 = std::min(w, x0 + kBlock);
+        const std::size_t len = std::size_t(x1 - x0 + 2 * radius);
+        bool flat;
+        if (len <= 128) {
+            const __m512i v = _mm512_set1_epi8(char(p[x0]));
+            const __mmask64 first = len >= 64 ? ~__mmask64(0) : (std::uint64_t(1) << len) - 1;
+            const __mmask64 second = len <= 64 ? 0 : len == 128 ? ~__mmask64(0) : (std::uint64_t(1) << (len - 64)) - 1;
+            flat = _mm512_mask_cmpneq_epi8_mask(first, _mm512_maskz_loadu_epi8(first, p + x0), v) == 0 &&
+                   _mm512_mask_cmpneq_epi8_mask(second, _mm512_maskz_loadu_epi8(second, p + x0 + 64), v) == 0;
+        } else {
+            flat = AllEqual(p + x0, len, p[x0]);
+        }
+        if (!flat) {
+            flags[b] = -1;
+            continue;
+        }
+        flags[b] = std::int16_t(p[x0]);
+        const __m512i value = _mm512_set1_epi16(std::int16_t(p[x0] << kRowBits));
+        const int n = x1 - x0;
+        _mm512_mask_storeu_epi16(r + x0, n >= 32 ? ~__mmask32(0) : __mmask32((1u << n) - 1), value);
+        if (n > 32) _mm512_mask_storeu_epi16(r + x0 + 32, n >= 64 ? ~__mmask32(0) : __mmask32((1u << (n - 32)) - 1), value);
+    }
+}
+
+// Which blocks are flat down the whole column window: 1 where every window row's flag is the
+// first row's, and that is a value (not −1).
+VELMORA_AVX512 void ColumnFlatAvx512(const std::int16_t* const* flagRows, int taps, int blocks, std::uint8_t* flat) {
+    const __m256i ones = _mm256_set1_epi8(1);
+    for (int b = 0; b < blocks; b += 32) {
+        const __mmask32 lanes = blocks - b >= 32 ? ~__mmask32(0) : __mmask32((1u << (blocks - b)) - 1);
+        const __m512i first = _mm512_maskz_loadu_epi16(lanes, flagRows[0] + b);
+        __mmask32 same = _mm512_mask_cmpge_epi16_mask(lanes, first, _mm512_setzero_si512());
+        for (int k = 1; k < taps && same; ++k)
+            same &= _mm512_mask_cmpeq_epi16_mask(lanes, _mm512_maskz_loadu_epi16(lanes, flagRows[k] + b), first);
+        _mm256_mask_storeu_epi8(flat + b, lanes, _mm256_maskz_mov_epi8(same, ones));
+    }
+}
+
+// Copies n bytes with streaming stores where the destination is 64-byte aligned: rows written
+// once and not read soon need not pass through the cache.
+VELMORA_AVX512 void StreamAvx512(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+    const std::size_t head = std::min(n, (64 - reinterpret_cast<std::uintptr_t>(dst) % 64) % 64);
+    std::memcpy(dst, src, head);
+    std::size_t i = head;
+    for (; i + 64 <= n; i += 64) _mm512_stream_si512(reinterpret_cast<__m512i*>(dst + i), _mm512_loadu_si512(src + i));
+    std::memcpy(dst + i, src + i, n - i);
+}
 #pragma GCC diagnostic pop
 #endif
 
@@ -299,6 +351,9 @@ public:
             flagRows_[std::size_t(k)] = flags_.data() + slot * std::size_t(blocks_);
         }
         std::uint8_t* o = out_.data();
+#if defined(__x86_64__)
+        if (wide_) ColumnFlatAvx512(flagRows_.data(), int(kernel_.size()), blocks_, flat_.data());
+#endif
         for (int b = 0; b < blocks_;) {
             // A run of blocks that need arithmetic is done in one go.
             int e = b;
@@ -343,9 +398,13 @@ private:
     // True, with the block written, when every window row has block b flat at one value.
     bool FlatColumn(int b, std::uint8_t* o) const {
         const std::int16_t first = flagRows_[0][b];
-        if (first < 0) return false;
-        for (std::size_t k = 1; k < kernel_.size(); ++k)
-            if (flagRows_[k][b] != first) return false;
+        if (wide_) {
+            if (!flat_[std::size_t(b)]) return false;
+        } else {
+            if (first < 0) return false;
+            for (std::size_t k = 1; k < kernel_.size(); ++k)
+                if (flagRows_[k][b] != first) return false;
+        }
         const int x0 = b * kBlock, x1 = std::min(w_, x0 + kBlock);
         std::memset(o + x0, first, std::size_t(x1 - x0));
         return true;
@@ -364,7 +423,10 @@ private:
         std::fill_n(padded_.begin() + radius_ + w_, radius_, padded_[std::size_t(radius_ + w_ - 1)]);
         const std::uint8_t* p = padded_.data();
         std::int16_t* r = rows_.data() + Slot(y) * std::size_t(w_);
-        for (int b = 0; b < blocks_; ++b) {
+#if defined(__x86_64__)
+        if (wide_) RowFlagsAvx512(p, w_, radius_, blocks_, &Flag(y, 0), r);
+#endif
+        for (int b = 0; b < blocks_ && !wide_; ++b) {
             const int x0 = b * kBlock, x1 = std::min(w_, x0 + kBlock);
             std::int16_t& flag = Flag(y, b);
             if (AllEqual(p + x0, std::size_t(x1 - x0 + 2 * radius_), p[x0])) {
@@ -425,6 +487,7 @@ private:
     std::vector<std::uint8_t> padded_, out_;
     std::vector<const std::int16_t*> window_;
     std::vector<const std::int16_t*> flagRows_;
+    std::vector<std::uint8_t> flat_ = std::vector<std::uint8_t>(std::size_t(blocks_));  // wide path
     int read_ = -1;
 };
 
@@ -486,14 +549,8 @@ void AddSoftShadow(Bitmap& b, double radius, int offsetX, int offsetY, Color col
     const bool wide = SimdLevel() == Simd::Avx512;
     const ShadowColour wideColour = wide ? MakeShadowColour(color) : ShadowColour{};
 #endif
-    const int y0 = std::max(0, offsetY), y1 = std::min(h, h + offsetY);
-    for (int y = 0; y < h; ++y) {
-        grow.Colours(y, grown.Row(y));
-        grow.Alpha(y, grown.AlphaRow(y));
-        if (y < y0 || y >= y1) continue;
-        const std::uint8_t* srow = shadow.Row(y - offsetY);
-        std::uint8_t* a = grown.AlphaRow(y);
-        std::uint8_t* p = grown.Row(y);
+    // Row y: alpha `a` and colours `p` take the shadow row `srow` (unshifted) where A0 is 0.
+    const auto layRow = [&](const std::uint8_t* srow, std::uint8_t* a, std::uint8_t* p) {
         int from = x0;
 #if defined(__x86_64__)
         if (wide) from = LayShadowAvx512(a, srow + (x0 - offsetX), p, x0, x1, wideColour);
@@ -526,7 +583,35 @@ void AddSoftShadow(Bitmap& b, double radius, int offsetX, int offsetY, Color col
                 p[3 * x] = cr, p[3 * x + 1] = cg, p[3 * x + 2] = cb;
             }
         }
+    };
+    const int y0 = std::max(0, offsetY), y1 = std::min(h, h + offsetY);
+#if defined(__x86_64__)
+    // The wide path builds each row in a buffer that stays in the cache and streams it out, so
+    // the fresh rows are written once and never read in first.
+    std::vector<std::uint8_t> rowBuffer(wide ? 4 * std::size_t(w) : 0);
+#endif
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* a = grown.AlphaRow(y);
+        std::uint8_t* p = grown.Row(y);
+#if defined(__x86_64__)
+        if (wide) {
+            p = rowBuffer.data();
+            a = p + 3 * std::size_t(w);
+        }
+#endif
+        grow.Colours(y, p);
+        grow.Alpha(y, a);
+        if (y >= y0 && y < y1) layRow(shadow.Row(y - offsetY), a, p);
+#if defined(__x86_64__)
+        if (wide) {
+            StreamAvx512(grown.Row(y), p, 3 * std::size_t(w));
+            StreamAvx512(grown.AlphaRow(y), a, std::size_t(w));
+        }
+#endif
     }
+#if defined(__x86_64__)
+    if (wide) _mm_sfence();  // the streamed rows are in memory before the bitmap is handed on
+#endif
     b = std::move(grown);
 }
 
