@@ -125,6 +125,9 @@ void PadTaps(Taps& t, int src) {
 // multiply-adds of weight pairs, the per-lane order of the unpacks undone before the store.
 VELMORA_AVX512 std::size_t ColumnSumAvx512(const std::uint8_t* const* rows, const std::uint32_t* w, int n,
                                            std::size_t len, std::uint32_t* acc) {
+    constexpr int kMaxPairs = 8;
+    const int pairs = (n + 1) / 2;
+    if (pairs > kMaxPairs) return 0;
     alignas(64) std::int32_t order[2][16];
     for (int half = 0; half < 2; ++half)
         for (int o = 0; o < 16; ++o) {
@@ -133,32 +136,50 @@ VELMORA_AVX512 std::size_t ColumnSumAvx512(const std::uint8_t* const* rows, cons
         }
     const __m512i first = _mm512_load_si512(order[0]), second = _mm512_load_si512(order[1]);
     const __m512i zero = _mm512_setzero_si512();
+    // Weight pairs and row pairs, an odd last row paired with itself at weight 0.
+    __m512i weights[kMaxPairs];
+    const std::uint8_t* ra[kMaxPairs];
+    const std::uint8_t* rb[kMaxPairs];
+    for (int q = 0; q < pairs; ++q) {
+        const int k = 2 * q, wb = k + 1 < n ? int(w[k + 1]) : 0;
+        weights[q] = _mm512_set1_epi32(int(w[k]) | (wb << 16));
+        ra[q] = rows[k];
+        rb[q] = k + 1 < n ? rows[k + 1] : rows[k];
+    }
     std::size_t x = 0;
-    for (; x + 32 <= len; x += 32) {
-        __m512i lo = zero, hi = zero;
+    for (; x + 64 <= len; x += 64) {
         // Rows are read in several streams at once; ask for them ahead of use.
-        if (x % 64 == 0)
-            for (int k = 0; k < n; ++k) _mm_prefetch(reinterpret_cast<const char*>(rows[k] + x + 4096), _MM_HINT_T0);
-        for (int k = 0; k < n; k += 2) {
-            const int wb = k + 1 < n ? int(w[k + 1]) : 0;
-            const __m512i weights = _mm512_set1_epi32(int(w[k]) | (wb << 16));
-            const __m512i a = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + x)));
-            const __m512i b = k + 1 < n ? _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k + 1] + x)))
-                                        : zero;
-            lo = _mm512_add_epi32(lo, _mm512_madd_epi16(_mm512_unpacklo_epi16(a, b), weights));
-            hi = _mm512_add_epi32(hi, _mm512_madd_epi16(_mm512_unpackhi_epi16(a, b), weights));
+        for (int k = 0; k < n; ++k) _mm_prefetch(reinterpret_cast<const char*>(rows[k] + x + 4096), _MM_HINT_T0);
+        __m512i lo0 = zero, hi0 = zero, lo1 = zero, hi1 = zero;
+        for (int q = 0; q < pairs; ++q) {
+            const auto* pa = reinterpret_cast<const __m256i*>(ra[q] + x);
+            const auto* pb = reinterpret_cast<const __m256i*>(rb[q] + x);
+            const __m512i a0 = _mm512_cvtepu8_epi16(_mm256_loadu_si256(pa)), a1 = _mm512_cvtepu8_epi16(_mm256_loadu_si256(pa + 1));
+            const __m512i b0 = _mm512_cvtepu8_epi16(_mm256_loadu_si256(pb)), b1 = _mm512_cvtepu8_epi16(_mm256_loadu_si256(pb + 1));
+            lo0 = _mm512_add_epi32(lo0, _mm512_madd_epi16(_mm512_unpacklo_epi16(a0, b0), weights[q]));
+            hi0 = _mm512_add_epi32(hi0, _mm512_madd_epi16(_mm512_unpackhi_epi16(a0, b0), weights[q]));
+            lo1 = _mm512_add_epi32(lo1, _mm512_madd_epi16(_mm512_unpacklo_epi16(a1, b1), weights[q]));
+            hi1 = _mm512_add_epi32(hi1, _mm512_madd_epi16(_mm512_unpackhi_epi16(a1, b1), weights[q]));
         }
-        _mm512_storeu_si512(acc + x, _mm512_permutex2var_epi32(lo, first, hi));
-        _mm512_storeu_si512(acc + x + 16, _mm512_permutex2var_epi32(lo, second, hi));
+        _mm512_storeu_si512(acc + x, _mm512_permutex2var_epi32(lo0, first, hi0));
+        _mm512_storeu_si512(acc + x + 16, _mm512_permutex2var_epi32(lo0, second, hi0));
+        _mm512_storeu_si512(acc + x + 32, _mm512_permutex2var_epi32(lo1, first, hi1));
+        _mm512_storeu_si512(acc + x + 48, _mm512_permutex2var_epi32(lo1, second, hi1));
     }
     return x;
 }
 
-// Interleaved RGB sums taken apart into three planes, 16 pixels at a time; returns the first
-// pixel not done.
-VELMORA_AVX512 int DeinterleaveSumsAvx512(const std::uint32_t* src, int n, std::uint32_t* r, std::uint32_t* g,
-                                          std::uint32_t* b) {
-    alignas(64) std::int32_t fromAB[3][16], fromC[3][16];
+// The column sums of interleaved RGB rows straight into three planes: 32 pixels (96 bytes) at a
+// time summed as in ColumnSumAvx512, put in order, then taken apart by permutes. The same
+// integers as ColumnSum, in planar order; every pixel is done.
+VELMORA_AVX512 void ColumnSumPlanarAvx512(const std::uint8_t* const* rows, const std::uint32_t* w, int n, int width,
+                                          std::uint32_t* const* planes) {
+    alignas(64) std::int32_t order[2][16], fromAB[3][16], fromC[3][16];
+    for (int half = 0; half < 2; ++half)
+        for (int o = 0; o < 16; ++o) {
+            const int at = 16 * half + o, lane = at / 8, within = at % 8;
+            order[half][o] = within < 4 ? 4 * lane + within : 16 + 4 * lane + within - 4;
+        }
     __mmask16 takeC[3];
     for (int c = 0; c < 3; ++c) {
         takeC[c] = 0;
@@ -169,17 +190,47 @@ VELMORA_AVX512 int DeinterleaveSumsAvx512(const std::uint32_t* src, int n, std::
             if (at >= 32) takeC[c] = __mmask16(takeC[c] | (1u << i));
         }
     }
-    std::uint32_t* planes[3] = {r, g, b};
-    int i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const std::uint32_t* q = src + 3 * std::size_t(i);
-        const __m512i va = _mm512_loadu_si512(q), vb = _mm512_loadu_si512(q + 16), vc = _mm512_loadu_si512(q + 32);
+    const __m512i first = _mm512_load_si512(order[0]), second = _mm512_load_si512(order[1]);
+    const __m512i zero = _mm512_setzero_si512();
+    int px = 0;
+    for (; px + 32 <= width; px += 32) {
+        const std::size_t x = 3 * std::size_t(px);
+        for (int k = 0; k < n; ++k)
+            for (int line = 0; line < 2; ++line) {
+                _mm_prefetch(reinterpret_cast<const char*>(rows[k] + x + 1024 + 64 * std::size_t(line)), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(rows[k] + x + 8192 + 64 * std::size_t(line)), _MM_HINT_T1);
+            }
+        __m512i sums[6];
+        for (int part = 0; part < 3; ++part) {
+            __m512i lo = zero, hi = zero;
+            for (int k = 0; k < n; k += 2) {
+                const int wb = k + 1 < n ? int(w[k + 1]) : 0;
+                const __m512i weights = _mm512_set1_epi32(int(w[k]) | (wb << 16));
+                const std::size_t at = x + 32 * std::size_t(part);
+                const __m512i a = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + at)));
+                const __m512i b = k + 1 < n ? _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k + 1] + at)))
+                                            : zero;
+                lo = _mm512_add_epi32(lo, _mm512_madd_epi16(_mm512_unpacklo_epi16(a, b), weights));
+                hi = _mm512_add_epi32(hi, _mm512_madd_epi16(_mm512_unpackhi_epi16(a, b), weights));
+            }
+            sums[2 * part] = _mm512_permutex2var_epi32(lo, first, hi);
+            sums[2 * part + 1] = _mm512_permutex2var_epi32(lo, second, hi);
+        }
         for (int c = 0; c < 3; ++c) {
-            const __m512i ab = _mm512_permutex2var_epi32(va, _mm512_load_si512(fromAB[c]), vb);
-            _mm512_storeu_si512(planes[c] + i, _mm512_mask_permutexvar_epi32(ab, takeC[c], _mm512_load_si512(fromC[c]), vc));
+            const __m512i ab = _mm512_load_si512(fromAB[c]), cc = _mm512_load_si512(fromC[c]);
+            for (int half = 0; half < 2; ++half) {
+                const __m512i* in = sums + 3 * half;
+                const __m512i v = _mm512_mask_permutexvar_epi32(_mm512_permutex2var_epi32(in[0], ab, in[1]), takeC[c], cc, in[2]);
+                _mm512_storeu_si512(planes[c] + px + 16 * half, v);
+            }
         }
     }
-    return i;
+    for (; px < width; ++px)
+        for (int c = 0; c < 3; ++c) {
+            std::uint32_t sum = 0;
+            for (int k = 0; k < n; ++k) sum += w[k] * rows[k][3 * std::size_t(px) + std::size_t(c)];
+            planes[c][px] = sum;
+        }
 }
 
 // The final row pass for 16 target pixels at a time from planar sums: each tap's inputs picked
@@ -260,40 +311,6 @@ void RowPassN(const In* src, Out* out, const Taps& taps, int dstW) {
 
 template <int C, typename In, typename Out>
 void RowPass(const In* src, Out* out, const Taps& taps, int dstW) {
-#if defined(__x86_64__)
-    if constexpr (C == 3 && sizeof(In) == 4 && sizeof(Out) == 1) {
-        if (SimdLevel() == Simd::Avx512 && taps.fixedTaps >= 2 && taps.fixedTaps <= 5) {
-            // One pixel at a time through the general loop, for the groups and the tail it leaves.
-            const auto one = [&](int i) {
-                const In* p = src + std::size_t(taps.start[std::size_t(i)]) * 3;
-                const std::uint32_t* w = taps.Weights(i);
-                std::uint32_t acc[3] = {};
-                for (int k = 0; k < taps.count[std::size_t(i)]; ++k, p += 3)
-                    for (int c = 0; c < 3; ++c) acc[c] += w[k] * std::uint32_t(p[c]);
-                for (int c = 0; c < 3; ++c) out[std::size_t(i) * 3 + c] = Out((acc[c] + kFinalRound) >> kFinalShift);
-            };
-            // Planes with room for the window reads past their ends.
-            thread_local std::vector<std::uint32_t> planar;
-            const std::size_t stride = std::size_t(taps.source) + 64;
-            if (planar.size() < 3 * stride) planar.assign(3 * stride, 0);
-            std::uint32_t* r = planar.data();
-            std::uint32_t* g = r + stride;
-            std::uint32_t* b = g + stride;
-            for (int k = DeinterleaveSumsAvx512(src, taps.source, r, g, b); k < taps.source; ++k)
-                r[k] = src[3 * k], g[k] = src[3 * k + 1], b[k] = src[3 * k + 2];
-            const std::uint32_t* planes[3] = {r, g, b};
-            int i = 0;
-            switch (taps.fixedTaps) {
-                case 2: i = RowPassPlanarAvx512<2>(planes, out, taps, dstW, one); break;
-                case 3: i = RowPassPlanarAvx512<3>(planes, out, taps, dstW, one); break;
-                case 4: i = RowPassPlanarAvx512<4>(planes, out, taps, dstW, one); break;
-                default: i = RowPassPlanarAvx512<5>(planes, out, taps, dstW, one); break;
-            }
-            for (; i < dstW; ++i) one(i);
-            return;
-        }
-    }
-#endif
     switch (taps.fixedTaps) {
         case 2: return RowPassN<C, 2>(src, out, taps, dstW);
         case 3: return RowPassN<C, 3>(src, out, taps, dstW);
@@ -302,6 +319,31 @@ void RowPass(const In* src, Out* out, const Taps& taps, int dstW) {
         default: return RowPassN<C, 0>(src, out, taps, dstW);
     }
 }
+
+#if defined(__x86_64__)
+// The last row pass from planar RGB sums (ColumnSumPlanarAvx512), 16 pixels at a time where the
+// taps allow, the rest one by one with the general loop's arithmetic.
+void RowPassPlanes(const std::uint32_t* const* planes, std::uint8_t* out, const Taps& taps, int dstW) {
+    const auto one = [&](int i) {
+        const std::uint32_t* w = taps.Weights(i);
+        const std::size_t s = std::size_t(taps.start[std::size_t(i)]);
+        for (int c = 0; c < 3; ++c) {
+            std::uint32_t acc = 0;
+            for (int k = 0; k < taps.count[std::size_t(i)]; ++k) acc += w[k] * planes[c][s + std::size_t(k)];
+            out[std::size_t(i) * 3 + std::size_t(c)] = std::uint8_t((acc + kFinalRound) >> kFinalShift);
+        }
+    };
+    int i = 0;
+    switch (taps.fixedTaps) {
+        case 2: i = RowPassPlanarAvx512<2>(planes, out, taps, dstW, one); break;
+        case 3: i = RowPassPlanarAvx512<3>(planes, out, taps, dstW, one); break;
+        case 4: i = RowPassPlanarAvx512<4>(planes, out, taps, dstW, one); break;
+        case 5: i = RowPassPlanarAvx512<5>(planes, out, taps, dstW, one); break;
+        default: break;
+    }
+    for (; i < dstW; ++i) one(i);
+}
+#endif
 
 // Across rows: acc = Σ w_k · row_k over whole rows. Bytes times 12-bit weights fit signed 16-bit
 // lanes, so two rows at a time go through one multiply-add of pairs (SSE2, part of every x86-64).
@@ -367,8 +409,23 @@ void ResamplePlane(const std::uint8_t* src, int srcW, int srcH, std::uint8_t* ds
     const double rowsFirst = 4.0 * double(srcH) * double(tx.totalTaps) + double(dstW) * double(ty.totalTaps);
     const double columnsFirst = double(srcW) * double(ty.totalTaps) + 4.0 * double(dstH) * double(tx.totalTaps);
     if (columnsFirst < rowsFirst) {
-        std::vector<std::uint32_t> sums(srcLen);
         std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(ty.maxTaps));
+#if defined(__x86_64__)
+        if (C == 3 && SimdLevel() == Simd::Avx512) {
+            // Planar sums, with room for the row pass's window reads past their ends.
+            const std::size_t stride = std::size_t(srcW) + 64;
+            std::vector<std::uint32_t> planar(3 * stride, 0);
+            std::uint32_t* const planes[3] = {planar.data(), planar.data() + stride, planar.data() + 2 * stride};
+            for (int j = 0; j < dstH; ++j) {
+                const int s = ty.start[std::size_t(j)], n = ty.count[std::size_t(j)];
+                for (int k = 0; k < n; ++k) rows[std::size_t(k)] = src + srcLen * std::size_t(s + k);
+                ColumnSumPlanarAvx512(rows.data(), ty.Weights(j), n, srcW, planes);
+                RowPassPlanes(planes, dst + dstLen * std::size_t(j), tx, dstW);
+            }
+            return;
+        }
+#endif
+        std::vector<std::uint32_t> sums(srcLen);
         for (int j = 0; j < dstH; ++j) {
             const int s = ty.start[std::size_t(j)], n = ty.count[std::size_t(j)];
             for (int k = 0; k < n; ++k) rows[std::size_t(k)] = src + srcLen * std::size_t(s + k);
