@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "imaging/Simd.h"
@@ -73,7 +74,7 @@ std::vector<std::int32_t> WeightPairs(const std::vector<std::int16_t>& kernel) {
 // Weighted sums of `taps` inputs for outputs x0..x1−1: in(x + k) for k = 0..taps−1, where `in`
 // reads either along a padded row or down a column of rows. Eight outputs at a time with SSE2.
 template <typename Load8, typename LoadOne, typename Store8, typename StoreOne>
-void Convolve(int x0, int x1, const std::vector<std::int16_t>& kernel, const std::vector<std::int32_t>& pairs,
+void Convolve(int x0, int x1, std::span<const std::int16_t> kernel, std::span<const std::int32_t> pairs,
               Load8 load8, LoadOne loadOne, Store8 store8, StoreOne storeOne) {
     const int taps = int(kernel.size());
     int x = x0;
@@ -345,10 +346,23 @@ public:
     const std::uint8_t* Row(int y) {
         ReadUpTo(y + radius_);
         if (!blur_) return copies_.data() + Slot(y) * std::size_t(w_);
+        // Clear rows add nothing to any sum: the arithmetic uses only the others (their weights
+        // re-paired), the flat test all of them.
+        tapKernel_.clear();
+        tapWindow_.clear();
         for (int k = 0; k < int(kernel_.size()); ++k) {
             const std::size_t slot = Slot(std::clamp(y + k - radius_, 0, h_ - 1));
             window_[std::size_t(k)] = rows_.data() + slot * std::size_t(w_);
             flagRows_[std::size_t(k)] = flags_.data() + slot * std::size_t(blocks_);
+            if (!zeroRow_[slot]) {
+                tapKernel_.push_back(kernel_[std::size_t(k)]);
+                tapWindow_.push_back(window_[std::size_t(k)]);
+            }
+        }
+        tapPairs_.assign((tapKernel_.size() + 1) / 2, 0);
+        for (std::size_t k = 0; k < tapKernel_.size(); k += 2) {
+            const int w1 = k + 1 < tapKernel_.size() ? tapKernel_[k + 1] : 0;
+            tapPairs_[k / 2] = std::int32_t(std::uint32_t(std::uint16_t(tapKernel_[k])) | (std::uint32_t(w1) << 16));
         }
         std::uint8_t* o = out_.data();
 #if defined(__x86_64__)
@@ -366,16 +380,16 @@ public:
             const int x1 = std::min(w_, e * kBlock);
             b = e;
 #if defined(__x86_64__)
-            if (wide_) x0 = ColumnConvolveAvx512(window_.data(), x0, x1, pairs_.data(), int(kernel_.size()), o);
+            if (wide_) x0 = ColumnConvolveAvx512(tapWindow_.data(), x0, x1, tapPairs_.data(), int(tapKernel_.size()), o);
 #endif
             Convolve(
-                x0, x1, kernel_, pairs_,
+                x0, x1, tapKernel_, tapPairs_,
 #if defined(__SSE2__)
-                [&](int x, int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(window_[std::size_t(k)] + x)); },
+                [&](int x, int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(tapWindow_[std::size_t(k)] + x)); },
 #else
                 [](int, int) { return 0; },
 #endif
-                [&](int x, int k) { return window_[std::size_t(k)][x]; },
+                [&](int x, int k) { return tapWindow_[std::size_t(k)][x]; },
 #if defined(__SSE2__)
                 [&](int x, __m128i lo, __m128i hi) {
                     const __m128i half = _mm_set1_epi32(1 << (kColumnShift - 1));
@@ -419,10 +433,25 @@ private:
             return;
         }
         plane_.Alpha(y, padded_.data() + radius_);
+        std::int16_t* r = rows_.data() + Slot(y) * std::size_t(w_);
+        // A clear row (the margins) blurs to nothing; the column pass leaves it out.
+        zeroRow_[Slot(y)] = AllEqual(padded_.data() + radius_, std::size_t(w_), 0);
+        if (zeroRow_[Slot(y)]) {
+            std::fill_n(&Flag(y, 0), blocks_, std::int16_t(0));
+            std::fill_n(r, w_, std::int16_t(0));
+            return;
+        }
         std::fill_n(padded_.begin(), radius_, padded_[std::size_t(radius_)]);
         std::fill_n(padded_.begin() + radius_ + w_, radius_, padded_[std::size_t(radius_ + w_ - 1)]);
         const std::uint8_t* p = padded_.data();
-        std::int16_t* r = rows_.data() + Slot(y) * std::size_t(w_);
+        // Taps reading only zeros add nothing: each run uses just the taps that reach the
+        // non-zero span [c0, c1) of the padded row, which keeps huge kernels affordable.
+        const std::size_t paddedLen = std::size_t(w_) + 2 * std::size_t(radius_);
+        const auto nonZero = [](std::uint8_t v) { return v != 0; };
+        const int c0 = int(std::find_if(p, p + paddedLen, nonZero) - p);
+        const int c1 = int(paddedLen - std::size_t(std::find_if(std::make_reverse_iterator(p + paddedLen),
+                                                                std::make_reverse_iterator(p), nonZero) -
+                                                   std::make_reverse_iterator(p + paddedLen)));
 #if defined(__x86_64__)
         if (wide_) RowFlagsAvx512(p, w_, radius_, blocks_, &Flag(y, 0), r);
 #endif
@@ -447,19 +476,24 @@ private:
             int x0 = b * kBlock;
             const int x1 = std::min(w_, e * kBlock);
             b = e;
+            // Taps k0..k1 (k0 even, so the weight pairs stay aligned) reach the non-zero span.
+            const int k0 = std::max(0, c0 - (x1 - 1)) & ~1, k1 = std::min(2 * radius_, c1 - 1 - x0);
+            const std::uint8_t* q = p + k0;
+            const std::span<const std::int16_t> taps(kernel_.data() + k0, std::size_t(k1 - k0 + 1));
+            const std::span<const std::int32_t> pairs(pairs_.data() + k0 / 2, pairs_.size() - std::size_t(k0 / 2));
 #if defined(__x86_64__)
-            if (wide_) x0 = RowConvolveAvx512(p, x0, x1, pairs_.data(), int(kernel_.size()), r);
+            if (wide_) x0 = RowConvolveAvx512(q, x0, x1, pairs.data(), int(taps.size()), r);
 #endif
             Convolve(
-                x0, x1, kernel_, pairs_,
+                x0, x1, taps, pairs,
 #if defined(__SSE2__)
                 [&](int x, int k) {
-                    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + x + k)), _mm_setzero_si128());
+                    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q + x + k)), _mm_setzero_si128());
                 },
 #else
                 [](int, int) { return 0; },
 #endif
-                [&](int x, int k) { return p[x + k]; },
+                [&](int x, int k) { return q[x + k]; },
 #if defined(__SSE2__)
                 [&](int x, __m128i lo, __m128i hi) {
                     const __m128i half = _mm_set1_epi32(1 << (kRowShift - 1));
@@ -488,6 +522,10 @@ private:
     std::vector<const std::int16_t*> window_;
     std::vector<const std::int16_t*> flagRows_;
     std::vector<std::uint8_t> flat_ = std::vector<std::uint8_t>(std::size_t(blocks_));  // wide path
+    std::vector<std::uint8_t> zeroRow_ = std::vector<std::uint8_t>(std::size_t(ring_));  // per ring slot
+    std::vector<std::int16_t> tapKernel_;  // the column window's weights and rows that are not clear
+    std::vector<std::int32_t> tapPairs_;
+    std::vector<const std::int16_t*> tapWindow_;
     int read_ = -1;
 };
 

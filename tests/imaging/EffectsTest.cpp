@@ -77,6 +77,7 @@ TEST(Effects, ShadowGrowthAndMargins) {
         {0.5, 0, 0, 2, 1},  // trunc(2.5)
         {-1, 0, 0, 1, 0},   // a negative radius shrinks g, never below 1
         {0, -4, 2, 8, 4},
+        {300, 0, 0, 1500, 750},  // a hand-edited huge radius: mostly clear rows, cheap to blur
     };
     for (const Case& c : cases) {
         Bitmap b(10, 6, kInk);  // opaque, no alpha plane: the plane is made at 255
