@@ -99,7 +99,9 @@ void Saturate(std::uint8_t* p, int pixels, int factor) {
 #if defined(__x86_64__)
 // GCC 12's intrinsics seed some results with "undefined" vectors and then warn about them.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // Byte permutes between pixel-interleaved and planar order for 64 pixels (192 bytes): plane c of
 // pixel i is byte 3i + c.
 struct Shuffles {

@@ -73,7 +73,9 @@ bool AllEqual(const std::uint8_t* p, int n, std::uint8_t v) {
 #if defined(__x86_64__)
 // GCC 12's intrinsics seed some results with "undefined" vectors and then warn about them.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // BlendRowOverOpaque for 32 bytes in 16-bit lanes: the same products and the same division.
 VELMORA_AVX512 inline __m256i BlendBytes(__m256i up, __m256i dst, __m256i alpha) {
     const __m512i a = _mm512_cvtepu8_epi16(alpha), u = _mm512_cvtepu8_epi16(up), d = _mm512_cvtepu8_epi16(dst);

@@ -104,7 +104,9 @@ void Convolve(int x0, int x1, std::span<const std::int16_t> kernel, std::span<co
 #if defined(__x86_64__)
 // GCC 12's intrinsics seed some results with "undefined" vectors and then warn about them.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 VELMORA_AVX512 inline __m512i WidenBytes(const std::uint8_t* at) {
     return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
 }

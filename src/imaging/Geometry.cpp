@@ -98,7 +98,9 @@ void BilinearRun(const std::uint8_t* rgb, const std::uint8_t* alpha, std::size_t
 #if defined(__x86_64__)
 // GCC 12's intrinsics seed some results with "undefined" vectors and then warn about them.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // The padded source as one 4-byte RGBA word per pixel (alpha 0 without a plane), so one 8-byte
 // gather fetches both horizontal neighbours with every channel.
 // `src` goes to (x0, y0) of `out`, whose lines are `outW` words long.

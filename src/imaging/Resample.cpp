@@ -120,7 +120,9 @@ void PadTaps(Taps& t, int src) {
 #if defined(__x86_64__)
 // GCC 12's intrinsics seed some results with "undefined" vectors and then warn about them.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // The column sums of ColumnSum for 32 bytes at a time, every tap added in registers: the same
 // multiply-adds of weight pairs, the per-lane order of the unpacks undone before the store.
 VELMORA_AVX512 std::size_t ColumnSumAvx512(const std::uint8_t* const* rows, const std::uint32_t* w, int n,
@@ -453,7 +455,9 @@ void ResamplePlane(const std::uint8_t* src, int srcW, int srcH, std::uint8_t* ds
 #if defined(__x86_64__)
 // GCC 12's intrinsics seed some results with "undefined" vectors and then warn about them.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 VELMORA_AVX512 inline __m256i Average4(__m256i a0, __m256i a1, __m256i b0, __m256i b1) {
     const __m512i sum = _mm512_add_epi16(_mm512_add_epi16(_mm512_cvtepu8_epi16(a0), _mm512_cvtepu8_epi16(a1)),
                                          _mm512_add_epi16(_mm512_cvtepu8_epi16(b0), _mm512_cvtepu8_epi16(b1)));
