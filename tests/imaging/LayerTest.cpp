@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -41,6 +43,32 @@ TEST(LayerStack, AddRemoveMoveCopyKeepTheCurrentLayer) {
     s.RemoveAllAbove0();
     EXPECT_EQ(s.Count(), 1u);
     EXPECT_EQ(s.CurrentIndex(), 0u);
+}
+
+// Big planes are reused after they are freed: a reused plane must be a separate, big enough
+// block whatever sizes come and go (under the address sanitizer a kept plane is poisoned, so a
+// use after free shows too).
+TEST(Bitmap, ReusedPlanesAreIndependentAndLargeEnough) {
+    std::vector<Bitmap> kept;
+    for (int round = 0; round < 3; ++round) {
+        for (auto [w, h] : {std::pair(1000, 700), std::pair(1100, 800), std::pair(900, 600), std::pair(2000, 1)}) {
+            Bitmap b(w, h, MakeColor(std::uint8_t(w), std::uint8_t(h), std::uint8_t(round)));
+            b.SetAlpha(std::uint8_t(round + 1));
+            kept.push_back(b);                      // a copy: another plane
+            Bitmap moved = std::move(b);            // the moved-from bitmap frees nothing
+            EXPECT_EQ(moved.Pixel(w - 1, h - 1), kept.back().Pixel(w - 1, h - 1));
+        }                                           // `moved` goes back to the pool here
+        if (round == 1) kept.clear();               // and so do the copies, once
+    }
+    for (const Bitmap& b : kept) {
+        const Color c = b.Pixel(0, 0);
+        for (int y = 0; y < b.Height(); y += 97)
+            for (int x = 0; x < b.Width(); x += 89) {
+                ASSERT_EQ(b.Pixel(x, y), c);
+                ASSERT_EQ(b.Alpha(x, y), b.Alpha(0, 0));
+            }
+        EXPECT_EQ(b.Pixel(b.Width() - 1, b.Height() - 1), c);
+    }
 }
 
 }  // namespace
