@@ -207,12 +207,15 @@ void DrawTiles(EditorState& s, const Bitmap& cell, Bitmap& layer) {
         return;
     }
     Bitmap::CheckSize(lw, lh);
-    // The layer held only the brush colour before, so both resizes come down to a fresh fill.
-    layer = Bitmap(int(lw), int(lh), s.BrushColor);
-    if (IsText(s))
+    // The layer held only the brush colour before, so both resizes come down to a fresh fill;
+    // text tiles paint what they leave uncovered in that colour themselves, in the same pass.
+    if (IsText(s)) {
+        layer = Bitmap::Uninitialized(int(lw), int(lh));
         DrawTextTiles(*s.FontFor(s.WorkFont), s.EditText, s.FontColor, s.BrushColor, grid, layer);
-    else
+    } else {
+        layer = Bitmap(int(lw), int(lh), s.BrushColor);
         DrawPictureTiles(s.PictureView.bitmap, grid, layer);
+    }
 }
 
 void RenderLayer(EditorState& s) {

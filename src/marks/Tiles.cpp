@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace velmora::marks {
@@ -17,31 +18,68 @@ std::int64_t LastCover(std::int64_t v, std::int64_t pitch, std::int64_t count, s
     return v - k * pitch < size ? k : -1;
 }
 
-// Every layer pixel takes the content of the last tile covering it.
-void Blit(const Bitmap& content, const TileGrid& g, Bitmap& layer) {
+// Pixels [from, to) of a row in one colour.
+void FillRun(std::uint8_t* row, std::int64_t from, std::int64_t to, Color c) {
+    if (to <= from) return;
+    std::uint8_t* p = row + 3 * from;
+    const std::uint8_t r = RedOf(c), g = GreenOf(c), b = BlueOf(c);
+    if (r == g && g == b) {
+        std::memset(p, r, std::size_t(to - from) * 3);
+        return;
+    }
+    for (std::int64_t x = from; x < to; ++x, p += 3) p[0] = r, p[1] = g, p[2] = b;
+}
+
+// Every layer pixel takes the content of the last tile covering it. With `background`, the
+// pixels no tile covers take it (alpha 255) in the same pass, so the layer need not be filled
+// first; without, they are left as they are.
+void Blit(const Bitmap& content, const TileGrid& g, Bitmap& layer, std::optional<Color> background = std::nullopt) {
     const std::int64_t dw = content.Width(), dh = content.Height();
     const std::int64_t lw = layer.Width(), lh = layer.Height();
-    if (dw <= 0 || dh <= 0 || layer.Empty() || g.columns <= 0) return;
+    if (layer.Empty()) return;
+    if (dw <= 0 || dh <= 0 || g.columns <= 0) {
+        if (background) {
+            layer.Fill(*background);
+            if (layer.HasAlpha()) layer.SetAlpha(255);
+        }
+        return;
+    }
     const bool alpha = content.HasAlpha();
     if (alpha) layer.EnsureAlpha(255);
     const std::int64_t lastColumn = std::min(g.columns - 1, (lw - 1) / g.pitchX);
     for (std::int64_t y = 0; y < lh; ++y) {
         const std::int64_t r = LastCover(y, g.pitchY, g.rows, dh);
-        if (r < 0) continue;
+        std::uint8_t* dst = layer.Row(int(y));
+        std::uint8_t* dstA = alpha ? layer.AlphaRow(int(y)) : nullptr;
+        if (r < 0) {
+            if (background) {
+                FillRun(dst, 0, lw, *background);
+                if (alpha) std::memset(dstA, 255, std::size_t(lw));
+            }
+            continue;
+        }
         const int sy = int(y - r * g.pitchY);
         const std::uint8_t* src = content.Row(sy);
-        std::uint8_t* dst = layer.Row(int(y));
         const std::uint8_t* srcA = alpha ? content.AlphaRow(sy) : nullptr;
-        std::uint8_t* dstA = alpha ? layer.AlphaRow(int(y)) : nullptr;
+        std::int64_t done = 0;  // pixels before this are written
+        const auto gap = [&](std::int64_t to) {
+            if (background && to > done) {
+                FillRun(dst, done, to, *background);
+                if (alpha) std::memset(dstA + done, 255, std::size_t(to - done));
+            }
+        };
         for (std::int64_t c = 0; c <= lastColumn; ++c) {
             const std::int64_t x0 = c * g.pitchX;
             std::int64_t end = std::min(x0 + dw, lw);
             if (c < g.columns - 1) end = std::min(end, x0 + g.pitchX);
             if (end <= x0) continue;
+            gap(x0);
             const std::size_t n = std::size_t(end - x0);
             std::memcpy(dst + x0 * 3, src, n * 3);
             if (alpha) std::memcpy(dstA + x0, srcA, n);
+            done = end;
         }
+        gap(lw);
     }
 }
 
@@ -51,7 +89,11 @@ void DrawTextTiles(const text::DrawingFont& font, const std::string& text, Color
                    const TileGrid& g, Bitmap& layer) {
     const text::TextSize e = font.Extent(text);
     const int fw = e.width, fh = e.height;
-    if (fw <= 0 || fh <= 0 || layer.Empty()) return;
+    if (layer.Empty()) return;
+    if (fw <= 0 || fh <= 0) {
+        layer.Fill(background);
+        return;
+    }
     // The glyphs are drawn once into a strip with a margin, so that ink reaching past the cell
     // (italic overhang) is found too.
     const int m = fh;
@@ -72,7 +114,7 @@ void DrawTextTiles(const text::DrawingFont& font, const std::string& text, Color
             else overhang.push_back({cx, cy});
         }
     }
-    Blit(cell, g, layer);
+    Blit(cell, g, layer, background);
     if (overhang.empty()) return;
 
     // Ink outside a tile's cell shows where no later tile's cell has painted over it.

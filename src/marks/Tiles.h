@@ -15,7 +15,8 @@ struct TileGrid {
     std::int64_t columns = 0, rows = 0;    // tile (r, c) has its top-left at (c pitchX, r pitchY)
 };
 
-// Each tile is the text drawn on a solid `background` (its whole extent rectangle painted first).
+// Each tile is the text drawn on a solid `background` (its whole extent rectangle painted first);
+// the pixels no tile covers are painted `background` as well, so `layer` may come uninitialised.
 void DrawTextTiles(const text::DrawingFont& font, const std::string& text, Color color, Color background,
                    const TileGrid& grid, Bitmap& layer);
 
