@@ -95,6 +95,13 @@ VELMORA_AVX512 int BlendRowOverOpaqueAvx512(std::uint8_t* dst, const std::uint8_
     const __m512i op = _mm512_set1_epi8(char(opacity));
     int x = 0;
     for (; x + 64 <= w; x += 64) {
+        // Three streams, with clear runs skipped between reads: ask for each well ahead.
+        constexpr int kAhead = 512;
+        if (alpha) _mm_prefetch(reinterpret_cast<const char*>(alpha + x + kAhead), _MM_HINT_T0);
+        for (int line = 0; line < 3; ++line) {
+            _mm_prefetch(reinterpret_cast<const char*>(up + 3 * std::size_t(x + kAhead) + 64 * std::size_t(line)), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(dst + 3 * std::size_t(x + kAhead) + 64 * std::size_t(line)), _MM_HINT_T0);
+        }
         const __m512i a = alpha ? _mm512_min_epu8(_mm512_loadu_si512(alpha + x), op) : op;
         if (!_mm512_test_epi8_mask(a, a)) continue;
         std::uint8_t* d = dst + 3 * std::size_t(x);
