@@ -8,12 +8,28 @@
 #include <jpeglib.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
-#include <vector>
+#include <memory>
 
 namespace {
 
-bool Halve(const char* input, const std::filesystem::path& output) {
+// Buffers kept from one image to the next and never zero-filled: the floor should be the least
+// work the job needs, not pay for fresh pages on every photo.
+struct Buffers {
+    std::unique_ptr<unsigned char[]> image, half;
+    std::size_t imageSize = 0, halfSize = 0;
+    unsigned char* Image(std::size_t n) {
+        if (n > imageSize) image = std::make_unique_for_overwrite<unsigned char[]>(imageSize = n);
+        return image.get();
+    }
+    unsigned char* Half(std::size_t n) {
+        if (n > halfSize) half = std::make_unique_for_overwrite<unsigned char[]>(halfSize = n);
+        return half.get();
+    }
+};
+
+bool Halve(const char* input, const std::filesystem::path& output, Buffers& buffers) {
     std::FILE* in = std::fopen(input, "rb");
     if (!in) return false;
     jpeg_decompress_struct d;
@@ -25,25 +41,27 @@ bool Halve(const char* input, const std::filesystem::path& output) {
     d.out_color_space = JCS_RGB;
     jpeg_start_decompress(&d);
     const unsigned w = d.output_width, h = d.output_height;
-    std::vector<unsigned char> image(std::size_t(w) * h * 3);
+    unsigned char* image = buffers.Image(std::size_t(w) * h * 3);
     while (d.output_scanline < h) {
-        JSAMPROW row = image.data() + std::size_t(d.output_scanline) * w * 3;
-        jpeg_read_scanlines(&d, &row, 1);
+        JSAMPROW rows[16];
+        const unsigned n = std::min(16u, h - d.output_scanline);
+        for (unsigned i = 0; i < n; ++i) rows[i] = image + std::size_t(d.output_scanline + i) * w * 3;
+        jpeg_read_scanlines(&d, rows, n);
     }
     jpeg_finish_decompress(&d);
     jpeg_destroy_decompress(&d);
     std::fclose(in);
 
     const unsigned hw = w / 2, hh = h / 2;
-    std::vector<unsigned char> half(std::size_t(hw) * hh * 3);
+    unsigned char* half = buffers.Half(std::size_t(hw) * hh * 3);
     for (unsigned y = 0; y < hh; ++y) {
-        const unsigned char* r0 = image.data() + std::size_t(2 * y) * w * 3;
-        const unsigned char* r1 = r0 + std::size_t(w) * 3;
-        unsigned char* o = half.data() + std::size_t(y) * hw * 3;
-        for (unsigned x = 0; x < hw * 3; x += 3) {
-            const unsigned s = (x / 3) * 6;
-            for (unsigned c = 0; c < 3; ++c)
-                o[x + c] = static_cast<unsigned char>((r0[s + c] + r0[s + 3 + c] + r1[s + c] + r1[s + 3 + c] + 2) / 4);
+        const unsigned char* a = image + std::size_t(2 * y) * w * 3;
+        const unsigned char* b = a + std::size_t(w) * 3;
+        unsigned char* o = half + std::size_t(y) * hw * 3;
+        for (unsigned x = 0; x < hw; ++x, a += 6, b += 6, o += 3) {
+            o[0] = static_cast<unsigned char>((a[0] + a[3] + b[0] + b[3] + 2) >> 2);
+            o[1] = static_cast<unsigned char>((a[1] + a[4] + b[1] + b[4] + 2) >> 2);
+            o[2] = static_cast<unsigned char>((a[2] + a[5] + b[2] + b[5] + 2) >> 2);
         }
     }
 
@@ -61,7 +79,7 @@ bool Halve(const char* input, const std::filesystem::path& output) {
     jpeg_set_quality(&c, 95, TRUE);
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < hh) {
-        JSAMPROW row = half.data() + std::size_t(c.next_scanline) * hw * 3;
+        JSAMPROW row = half + std::size_t(c.next_scanline) * hw * 3;
         jpeg_write_scanlines(&c, &row, 1);
     }
     jpeg_finish_compress(&c);
@@ -78,7 +96,8 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path outDir = argv[1];
     int failed = 0;
+    Buffers buffers;
     for (int i = 2; i < argc; ++i)
-        if (!Halve(argv[i], outDir / std::filesystem::path(argv[i]).filename())) ++failed;
+        if (!Halve(argv[i], outDir / std::filesystem::path(argv[i]).filename(), buffers)) ++failed;
     return failed ? 1 : 0;
 }
