@@ -1,7 +1,4 @@
 // velmora-cli: the core's command-line front end.
-#include <malloc.h>
-
-#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -39,13 +36,6 @@ int BadArguments(const std::string& message, const std::string& usageLine) {
 
 int main(int argc, char** argv) {
     using namespace velmora::cli;
-    if (!std::getenv("VELMORA_NO_HEAP_TUNING")) {
-        // A batch decodes photo after photo into blocks of tens of megabytes. The C library
-        // would map each one fresh from the system and pay for zeroed pages every time; keeping
-        // them in the heap lets the next photo reuse the same memory.
-        mallopt(M_MMAP_MAX, 0);
-        mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
-    }
     if (argc < 2) {
         PrintUsage(std::cerr);
         return 2;
