@@ -7,10 +7,7 @@
 #include "imaging/Geometry.h"
 #include "imaging/Simd.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#define VELMORA_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
-#endif
+#include "imaging/SimdKernels.h"
 
 namespace velmora {
 
@@ -56,19 +53,6 @@ void BlendRowGeneral(std::uint8_t* dst, std::uint8_t* dstA, const std::uint8_t* 
     }
 }
 
-// True when all n bytes equal v; eight at a time.
-bool AllEqual(const std::uint8_t* p, int n, std::uint8_t v) {
-    const std::uint64_t pattern = 0x0101010101010101ull * v;
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        if (word != pattern) return false;
-    }
-    for (; i < n; ++i)
-        if (p[i] != v) return false;
-    return true;
-}
 
 #if defined(__x86_64__)
 // GCC 12's intrinsics seed some results with "undefined" vectors and then warn about them.

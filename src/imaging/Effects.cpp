@@ -11,13 +11,7 @@
 
 #include "imaging/Simd.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#define VELMORA_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
-#endif
+#include "imaging/SimdKernels.h"
 
 namespace velmora {
 
@@ -48,18 +42,6 @@ std::vector<std::int16_t> GaussianKernel(double sigma) {
     return w;
 }
 
-bool AllEqual(const std::uint8_t* p, std::size_t n, std::uint8_t v) {
-    const std::uint64_t pattern = 0x0101010101010101ull * v;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        if (word != pattern) return false;
-    }
-    for (; i < n; ++i)
-        if (p[i] != v) return false;
-    return true;
-}
 
 // Weight pairs (w_k, w_k+1) packed for the 16-bit multiply-add; an odd last tap pairs with 0.
 std::vector<std::int32_t> WeightPairs(const std::vector<std::int16_t>& kernel) {

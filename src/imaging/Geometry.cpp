@@ -9,13 +9,7 @@
 
 #include "imaging/Simd.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#define VELMORA_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
-#endif
+#include "imaging/SimdKernels.h"
 
 namespace velmora {
 
