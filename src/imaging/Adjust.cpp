@@ -98,28 +98,15 @@ void Saturate(std::uint8_t* p, int pixels, int factor) {
 #endif
 // Byte permutes between pixel-interleaved and planar order for 64 pixels (192 bytes): plane c of
 // pixel i is byte 3i + c.
-struct Shuffles {
-    __m512i fromAB[3], fromC[3];  // gather a plane: first from bytes 0..127, then from 128..191
-    __mmask64 takeC[3];
+struct Shuffles : Deinterleave {
     __m512i toFirst[3], toLast[3];  // scatter planes back: R/G (or G/B) pairs, then the third
     __mmask64 takeLast[3];
 };
 
 VELMORA_AVX512 Shuffles MakeShuffles() {
     Shuffles s{};
+    static_cast<Deinterleave&>(s) = MakeDeinterleave();
     alignas(64) std::uint8_t idx[64], idx2[64];
-    for (int c = 0; c < 3; ++c) {
-        std::uint64_t k = 0;
-        for (int i = 0; i < 64; ++i) {
-            const int at = 3 * i + c;
-            idx[i] = std::uint8_t(at < 128 ? at : 0);
-            idx2[i] = std::uint8_t(at >= 128 ? at - 128 : 0);
-            if (at >= 128) k |= std::uint64_t(1) << i;
-        }
-        std::memcpy(&s.fromAB[c], idx, 64);
-        std::memcpy(&s.fromC[c], idx2, 64);
-        s.takeC[c] = k;
-    }
     // Output vector v holds bytes 64v..64v+63; byte j is plane j % 3, pixel j / 3. The first
     // permute picks from two planes (P, Q), the masked second one from the remaining plane.
     for (int v = 0; v < 3; ++v) {
