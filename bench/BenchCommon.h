@@ -189,9 +189,8 @@ private:
     std::map<std::string, double> medians_;
 };
 
-// main() of a benchmark program: runs the registered cases and closes with the ratio table.
-// Repetitions default to 5 so the table shows medians; --benchmark_repetitions overrides.
-inline int RunWithRatios(int argc, char** argv, std::map<std::string, double> targets) {
+// Repetitions default to 5 so the tables show medians; --benchmark_repetitions overrides.
+inline void InitializeWithRepetitions(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     std::string reps = "--benchmark_repetitions=5";
     bool hasReps = false;
@@ -199,6 +198,11 @@ inline int RunWithRatios(int argc, char** argv, std::map<std::string, double> ta
     if (!hasReps) args.insert(args.begin() + 1, reps.data());
     int n = int(args.size());
     benchmark::Initialize(&n, args.data());
+}
+
+// main() of a benchmark program: runs the registered cases and closes with the ratio table.
+inline int RunWithRatios(int argc, char** argv, std::map<std::string, double> targets) {
+    InitializeWithRepetitions(argc, argv);
     RatioReporter reporter(std::move(targets));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

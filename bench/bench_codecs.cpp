@@ -160,13 +160,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("OursPngSave", BM_OursPngSave)->Unit(ms)->Iterations(1);
     benchmark::RegisterBenchmark("ConvertPngSave", BM_ConvertPngSave)->Unit(ms)->UseRealTime()->Iterations(1);
 
-    std::vector<char*> args(argv, argv + argc);
-    std::string reps = "--benchmark_repetitions=5";
-    bool hasReps = false;
-    for (char* a : args) hasReps |= std::string(a).rfind("--benchmark_repetitions", 0) == 0;
-    if (!hasReps) args.insert(args.begin() + 1, reps.data());
-    int n = int(args.size());
-    benchmark::Initialize(&n, args.data());
+    InitializeWithRepetitions(argc, argv);
     CodecReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
