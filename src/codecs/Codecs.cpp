@@ -1,7 +1,5 @@
 #include "codecs/Codecs.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -124,30 +122,25 @@ LoadedImage LoadImageMemory(std::span<const std::uint8_t> bytes, std::string_vie
         if (byExtension && byExtension->decode) return RunDecoder(*byExtension, bytes);
         Fail("not an image in a format this program reads");
     } catch (const std::bad_alloc&) {
-        throw Error("Cannot read " + name + ": not enough memory");
+        throw Error("Cannot read {1}: {2}", {name, "not enough memory"});
     } catch (const Error& e) {
-        throw Error("Cannot read " + name + ": " + e.what());
+        throw Error("Cannot read {1}: {2}", {name, e.what()});
     }
 }
 
 namespace {
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // Larger files are refused before reading: no image within the pixel limit needs more.
 constexpr std::uint64_t kMaxFileBytes = std::uint64_t(4) << 30;
 
+// Only a regular file is opened: a FIFO or a device fails at once instead of blocking the run.
 std::vector<std::uint8_t> ReadImageBytes(const std::filesystem::path& path) {
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-    if (!f) throw Error("Cannot open " + SystemErrorText(path, errno));
-    struct stat st {};
-    if (::fstat(::fileno(f.get()), &st) != 0) throw Error("Cannot read " + SystemErrorText(path, errno));
-    if (S_ISDIR(st.st_mode)) throw Error("Cannot read " + SystemErrorText(path, EISDIR));
-    if (std::uint64_t(st.st_size) > kMaxFileBytes) throw Error("Cannot read " + path.string() + ": the file is too large");
-    std::vector<std::uint8_t> data(std::size_t(st.st_size));
+    std::uint64_t size = 0;
+    FilePtr f = OpenRegularFile(path, size);
+    if (size > kMaxFileBytes) throw Error("Cannot read {1}: {2}", {path.string(), "the file is too large"});
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
     std::size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), f.get());
-    if (got != data.size()) throw Error("Cannot read " + SystemErrorText(path, std::ferror(f.get()) ? errno : EIO));
+    if (got != data.size())
+        throw Error("Cannot read {1}: {2}", {path.string(), std::strerror(std::ferror(f.get()) ? errno : EIO)});
     return data;
 }
 }  // namespace
@@ -171,9 +164,9 @@ void SaveImageFile(const Bitmap& image, const std::filesystem::path& path, const
     try {
         encoded = EncodeImage(image, ExtensionOf(path.string()), options);
     } catch (const std::bad_alloc&) {
-        throw Error("Cannot write " + path.string() + ": not enough memory");
+        throw Error("Cannot write {1}: {2}", {path.string(), "not enough memory"});
     } catch (const Error& e) {
-        throw Error("Cannot write " + path.string() + ": " + e.what());
+        throw Error("Cannot write {1}: {2}", {path.string(), e.what()});
     }
     // Encoding happens before the file is touched, so an encoder failure leaves nothing behind.
     AtomicFile file(path);
