@@ -48,8 +48,8 @@ std::filesystem::path OutputPath(const std::filesystem::path& resultFolder, cons
     return resultFolder / (BaseName(name) + "." + std::string(format));
 }
 
-std::filesystem::path ProcessImage(MarkRenderer& marks, const std::filesystem::path& source,
-                                   const std::filesystem::path& resultFolder, const RunSettings& settings) {
+void StampImage(MarkRenderer& marks, const std::filesystem::path& source, const std::filesystem::path& output,
+                const RunSettings& settings) {
     LoadedImage loaded = LoadImageFile(source);
     const int width = loaded.bitmap.Width(), height = loaded.bitmap.Height();
 
@@ -68,11 +68,16 @@ std::filesystem::path ProcessImage(MarkRenderer& marks, const std::filesystem::p
     auto [newWidth, newHeight] = NewSize(width, height, settings);
     Resample(image.bitmap, newWidth, newHeight);
 
-    const std::filesystem::path output = OutputPath(resultFolder, source, settings.format);
     SaveOptions options;
     options.jpegQuality = settings.jpegQuality;
     options.metadata = &loaded.metadata;
     SaveImageFile(image.bitmap, output, options);
+}
+
+std::filesystem::path ProcessImage(MarkRenderer& marks, const std::filesystem::path& source,
+                                   const std::filesystem::path& resultFolder, const RunSettings& settings) {
+    std::filesystem::path output = OutputPath(resultFolder, source, settings.format);
+    StampImage(marks, source, output, settings);
     return output;
 }
 

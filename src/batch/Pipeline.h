@@ -47,8 +47,12 @@ public:
     virtual Layer Render(std::size_t index, int imageWidth, int imageHeight) = 0;
 };
 
-// Processes one image and returns the path it was saved to. Throws Error naming the file and the
-// reason; nothing is written then (results replace existing files atomically).
+// Processes one image into `output`. Throws Error naming the file and the reason; nothing is
+// written then (results replace existing files atomically).
+void StampImage(MarkRenderer& marks, const std::filesystem::path& source, const std::filesystem::path& output,
+                const RunSettings& settings);
+
+// StampImage into the result folder's OutputPath; returns that path.
 std::filesystem::path ProcessImage(MarkRenderer& marks, const std::filesystem::path& source,
                                    const std::filesystem::path& resultFolder, const RunSettings& settings);
 

@@ -14,8 +14,9 @@ char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : 
 }  // namespace
 
 bool IsAcceptedExtension(std::string_view extension) {
-    static constexpr std::array<std::string_view, 7> kAccepted{".bmp", ".jpg", ".jpeg", ".gif",
-                                                               ".png", ".tga", ".tiff"};
+    // ".tif" and ".webp" too: the run writes them, so a folder of its own results must read back.
+    static constexpr std::array<std::string_view, 9> kAccepted{".bmp", ".jpg", ".jpeg", ".gif", ".png",
+                                                               ".tga", ".tif", ".tiff", ".webp"};
     std::string lower(extension);
     std::transform(lower.begin(), lower.end(), lower.begin(), LowerAscii);
     return std::find(kAccepted.begin(), kAccepted.end(), lower) != kAccepted.end();
@@ -40,10 +41,10 @@ std::vector<std::filesystem::path> ScanFolder(const std::filesystem::path& folde
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
-    if (ec) throw Error("Cannot read the folder " + folder.string() + ": " + ec.message());
+    if (ec) throw Error("Cannot read the folder {1}: {2}", {folder.string(), ec.message()});
     std::vector<fs::path> files;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) throw Error("Cannot read the folder " + folder.string() + ": " + ec.message());
+        if (ec) throw Error("Cannot read the folder {1}: {2}", {folder.string(), ec.message()});
         std::error_code typeError;
         if (it->is_directory(typeError)) continue;
         // The extension is everything from the last "." on, so a hidden ".png" counts too.

@@ -6,7 +6,8 @@
 
 namespace velmora::batch {
 
-// Extensions a folder scan or a drop accepts, compared after lower-casing.
+// Extensions a folder scan or a drop accepts, compared after lower-casing: the image formats a
+// run writes (".tif" and ".webp" included) and ".jpeg" and ".tiff".
 bool IsAcceptedExtension(std::string_view extensionWithDot);
 
 // The order of the image list: letters compare without regard to case first and case only breaks

@@ -18,6 +18,10 @@
 #define VELMORA_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "ini/Error.h"
 
 namespace velmora {
@@ -73,6 +77,13 @@ public:
         }
     }
 
+    void Clear() {
+        std::lock_guard lock(mutex_);
+        for (const Block& b : blocks_) Release(b);
+        blocks_.clear();
+        total_ = 0;
+    }
+
 private:
     struct Block {
         std::uint8_t* p;
@@ -110,6 +121,13 @@ Bitmap::Plane Bitmap::AllocatePlane(std::size_t bytes) {
     std::uint8_t* p = bytes >= kPooledBytes && !g_poolClosed ? Pool().Take(bytes, capacity) : nullptr;
     if (!p) p = static_cast<std::uint8_t*>(::operator new(bytes));
     return Plane(p, BitmapPlaneDeleter{capacity});
+}
+
+void Bitmap::ReleasePooledPlanes() {
+    if (!g_poolClosed) Pool().Clear();
+#if defined(__GLIBC__)
+    ::malloc_trim(0);  // freed blocks of the heap's arenas stay mapped until trimmed
+#endif
 }
 
 std::int64_t Bitmap::PixelLimit() { return g_pixelLimit.load(); }

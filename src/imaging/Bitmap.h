@@ -25,6 +25,8 @@ public:
     static void SetPixelLimit(std::int64_t pixels);
     // Throws Error when width × height is negative, overflows or exceeds the pixel limit.
     static void CheckSize(std::int64_t width, std::int64_t height);
+    // Gives the planes kept for reuse back to the system (after a run, the pool holds up to 256 MB).
+    static void ReleasePooledPlanes();
 
     Bitmap() = default;  // empty, 0 × 0
     // Every pixel `fill`, no alpha plane.

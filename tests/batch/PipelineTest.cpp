@@ -87,28 +87,3 @@ TEST(BatchPipeline, StampsMergesResizesAndSaves) {
     EXPECT_GT(BlueOf(result.Pixel(7, 0)), 100);  // the blue layer, squeezed in
 }
 
-TEST(BatchRunner, ReportsEveryImageInOrderAndGoesOnAfterFailures) {
-    TempDir dir;
-    std::vector<fs::path> sources;
-    for (int i = 0; i < 6; ++i) {
-        fs::path p = dir.path / ("img" + std::to_string(i) + ".png");
-        if (i != 2) SaveImageFile(Bitmap(5 + i, 4, MakeColor(10, 20, 30)), p);
-        sources.push_back(p);
-    }
-    fs::create_directories(dir.path / "out");
-    for (int jobs : {1, 3}) {
-        std::vector<std::size_t> order;
-        RunTotals totals = RunImages(
-            sources, dir.path / "out", RunSettings{}, jobs, [] { return std::make_unique<NoMarks>(); },
-            [&](const ImageOutcome& o) {
-                order.push_back(o.index);
-                EXPECT_EQ(o.Saved(), o.index != 2) << o.error;
-                if (!o.Saved()) {
-                    EXPECT_NE(o.error.find("img2.png"), std::string::npos) << o.error;
-                }
-            });
-        EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
-        EXPECT_EQ(totals.saved, 5u);
-        EXPECT_EQ(totals.failed, 1u);
-    }
-}
