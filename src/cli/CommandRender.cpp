@@ -31,6 +31,13 @@ int RunRender(const Args& args) {
     std::optional<int> width, height, only;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
+        if (option == "--help" || option == "-h") {
+            std::cout << "usage: " << kRenderUsage
+                      << "\n\nRenders every watermark (or only watermark I, counted from 0) for a W x H image, prints the\n"
+                         "layers as JSON and, with --out, writes each as PREFIX-I.png (RGBA).\n"
+                         "Exit status: 0 rendered; 1 a file cannot be read or written; 2 bad arguments.\n";
+            return 0;
+        }
         if (option != "--project" && option != "--size" && option != "--mark" && option != "--out")
             return BadArguments("unknown argument \"" + option + "\"", kRenderUsage);
         if (i + 1 >= args.size()) return BadArguments(option + " needs a value", kRenderUsage);

@@ -1,4 +1,5 @@
 // velmora-cli: the core's command-line front end.
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -19,7 +20,12 @@ void PrintUsage(std::ostream& out) {
            "  batch ...\n"
            "      Stamp the watermarks of a project onto many images.\n"
            "  help\n"
-           "      Print this text.\n";
+           "      Print this text.\n"
+           "\n"
+           "COMMAND --help prints the command's usage.\n"
+           "\n"
+           "Exit status: 0 success; 1 a failure (an image that failed, a file that cannot be read or\n"
+           "written, standard output that cannot be written); 2 bad arguments.\n";
 }
 
 int Fail(int code, const std::string& message) {
@@ -32,10 +38,20 @@ int BadArguments(const std::string& message, const std::string& usageLine) {
     return 2;
 }
 
+// A command's exit code, made a failure when its output did not reach standard output.
+int Checked(int code) {
+    if (std::cout.flush()) return code;
+    return code ? code : Fail(1, "cannot write to standard output");
+}
+
 }  // namespace velmora::cli
 
 int main(int argc, char** argv) {
     using namespace velmora::cli;
+    // A closed pipe or the file size limit makes the write fail and be reported instead of ending
+    // the process half-way, with no summary.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2) {
         PrintUsage(std::cerr);
         return 2;
@@ -43,12 +59,12 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     const Args args(argv + 2, argv + argc);
     try {
-        if (command == "show") return RunShow(args);
-        if (command == "render") return RunRender(args);
-        if (command == "batch") return RunBatch(args);
+        if (command == "show") return Checked(RunShow(args));
+        if (command == "render") return Checked(RunRender(args));
+        if (command == "batch") return Checked(RunBatch(args));
         if (command == "help" || command == "--help" || command == "-h") {
             PrintUsage(std::cout);
-            return 0;
+            return Checked(0);
         }
         return BadArguments("unknown command \"" + command + "\"", "velmora-cli show|render|batch|help ...");
     } catch (const std::exception& e) {

@@ -166,3 +166,13 @@ TEST_F(Cli, ErrorsGiveOneLineAndTheExitCode) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_TRUE(r.out.empty());
 }
+
+TEST_F(Cli, HelpPrintsTheUsageAndTheExitCodes) {
+    for (const char* args : {"help", "--help", "batch --help", "show --help", "render --help", "batch -h"}) {
+        const Outcome r = Invoke(args);
+        EXPECT_EQ(r.code, 0) << args;
+        EXPECT_EQ(r.err, "") << args;
+        EXPECT_NE(r.out.find("sage: "), std::string::npos) << args;
+        EXPECT_NE(r.out.find("Exit status: 0 "), std::string::npos) << args;
+    }
+}

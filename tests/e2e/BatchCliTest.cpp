@@ -1,7 +1,11 @@
 // The batch command end to end, through the real binary.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,10 +30,11 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-CliRun Cli(const fs::path& dir, const std::string& args) {
+// `shellPrefix` runs before the program in the same shell (a ulimit).
+CliRun Cli(const fs::path& dir, const std::string& args, const std::string& shellPrefix = "") {
     const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-    const std::string command = Quote(std::string(VELMORA_BIN_DIR) + "/velmora-cli") + " " + args + " >" +
-                                Quote(out.string()) + " 2>" + Quote(err.string());
+    const std::string command = shellPrefix + Quote(std::string(VELMORA_BIN_DIR) + "/velmora-cli") + " " + args +
+                                " >" + Quote(out.string()) + " 2>" + Quote(err.string());
     CliRun r;
     const int raw = std::system(command.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -70,10 +75,12 @@ TEST_F(BatchCli, FolderRunTakesAcceptedFilesInNameOrder) {
     Image("a.png", 64, 48);
     Image("c.tif", 64, 48);
     std::ofstream(dir / "in" / "d.txt") << "not an image";
+    Image("e.webp", 64, 48);  // the program's own output formats read back
     CliRun r = Cli(dir, Args("--jobs 2 --folder " + Quote((dir / "in").string())));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "saved " + (dir / "out" / "a.png").string() + "\nsaved " + (dir / "out" / "b.JPG").string() +
-                         "\nsaved 2, failed 0\n");
+                         "\nsaved " + (dir / "out" / "c.tif").string() + "\nsaved " +
+                         (dir / "out" / "e.webp").string() + "\nsaved 4, failed 0\n");
     EXPECT_EQ(r.err, "");
 }
 
@@ -143,7 +150,7 @@ TEST_F(BatchCli, ParallelJobsGiveTheSameBytes) {
 }
 
 TEST_F(BatchCli, BadArgumentsExitWithTwoAndAUsageLine) {
-    for (const char* args : {"batch", "batch --out x a.png", "batch --project p.vlp a.png",
+    for (const char* args : {"batch", "batch --out", "batch --project p.vlp a.png",
                              "batch --project p.vlp --out x --width 1 --height 2 a.png",
                              "batch --project p.vlp --out x --format xyz a.png",
                              "batch --project p.vlp --out x --jobs 0 a.png", "batch --project p.vlp --out x"}) {
@@ -153,4 +160,142 @@ TEST_F(BatchCli, BadArgumentsExitWithTwoAndAUsageLine) {
     }
     CliRun missing = Cli(dir, "batch --project " + Quote((dir / "none.vlp").string()) + " --out x a.png");
     EXPECT_EQ(missing.status, 1);
+}
+
+std::vector<std::string> FilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(BatchCli, ProjectsWithoutWatermarksAreRefusedBeforeAnyImage) {
+    Image("a.png", 40, 30);
+    Image("j.jpg", 40, 30);
+    const std::string src = Quote((dir / "in" / "a.png").string());
+    std::string random;
+    for (int i = 0; i < 4096; ++i) random += char((i * 7919 + 13) % 251);
+    struct Case {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        {"an empty file", ""},
+        {"random bytes", random},
+        {"a JPEG", ReadWholeFile(dir / "in" / "j.jpg")},
+        {"keys without a section", "Type=text\r\nText String=x\r\n"},
+    };
+    for (const Case& c : cases) {
+        WriteFileAtomically(project, c.content);
+        CliRun r = Cli(dir, Args(src));
+        EXPECT_EQ(r.status, 2) << c.what << ": " << r.err;
+        EXPECT_EQ(r.err, "velmora-cli: batch: " + project.string() + " holds no watermark section\n") << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+        EXPECT_FALSE(fs::exists(dir / "out")) << c.what;
+    }
+    // Without a project the run only resizes and converts.
+    CliRun r = Cli(dir, "batch --out " + Quote((dir / "out").string()) + " --format bmp " + src);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(LoadBitmap(dir / "out" / "a.bmp"), LoadBitmap(dir / "in" / "a.png"));
+}
+
+TEST_F(BatchCli, SourcesAndEarlierResultsAreNeverOverwritten) {
+    Image("a.png", 40, 30);
+    Image("b.png", 40, 30);
+    const std::string in = Quote((dir / "in").string());
+    const std::string original = ReadWholeFile(dir / "in" / "a.png");
+    // The result folder is the source folder, spelled otherwise.
+    CliRun r = Cli(dir, "batch --project " + Quote(project.string()) + " --out " +
+                            Quote((dir / "in" / "." / "").string()) + " --jobs 2 --folder " + in);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "saved 0, failed 2\n");
+    EXPECT_EQ(r.err, "failed " + (dir / "in" / "a.png").string() + ": the result " + (dir / "in" / "." / "a.png").string() +
+                         " would replace the source image " + (dir / "in" / "a.png").string() +
+                         " (--overwrite-sources allows it)\nfailed " + (dir / "in" / "b.png").string() +
+                         ": the result " + (dir / "in" / "." / "b.png").string() + " would replace the source image " +
+                         (dir / "in" / "b.png").string() + " (--overwrite-sources allows it)\n");
+    EXPECT_EQ(ReadWholeFile(dir / "in" / "a.png"), original);
+    EXPECT_EQ(FilesIn(dir / "in"), (std::vector<std::string>{"a.png", "b.png"}));
+
+    r = Cli(dir, "batch --project " + Quote(project.string()) + " --out " + in + " --overwrite-sources --folder " + in);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(ReadWholeFile(dir / "in" / "a.png"), original);
+
+    // Two sources, one result: the second fails, whatever the timing.
+    Image("c.jpg", 40, 30);
+    Image("c.bmp", 40, 30);
+    r = Cli(dir, Args("--jobs 2 --format png " + Quote((dir / "in" / "c.jpg").string()) + " " +
+                      Quote((dir / "in" / "c.bmp").string())));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "saved " + (dir / "out" / "c.png").string() + "\nsaved 1, failed 1\n");
+    EXPECT_EQ(r.err, "failed " + (dir / "in" / "c.bmp").string() + ": the result " + (dir / "out" / "c.png").string() +
+                         " is already the result of " + (dir / "in" / "c.jpg").string() + " in this run\n");
+}
+
+TEST_F(BatchCli, FifosFailAtOnceAsSourcesAndAsPictures) {
+    Image("a.png", 40, 30);
+    ASSERT_EQ(::mkfifo((dir / "in" / "b.png").c_str(), 0600), 0);
+    CliRun r = Cli(dir, Args("--jobs 2 --folder " + Quote((dir / "in").string())));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "saved " + (dir / "out" / "a.png").string() + "\nsaved 1, failed 1\n");
+    EXPECT_EQ(r.err, "failed " + (dir / "in" / "b.png").string() + ": not a regular file\n");
+
+    WriteFileAtomically(project, "[Logo]\r\nType=image\r\nPicture=" + (dir / "in" / "b.png").string() + "\r\n");
+    r = Cli(dir, Args(Quote((dir / "in" / "a.png").string())));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("b.png: not a regular file"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("saved 0, failed 1"), std::string::npos) << r.out;
+}
+
+TEST_F(BatchCli, AResultFolderThatCannotBeOneSaysWhy) {
+    Image("a.png", 40, 30);
+    const std::string src = Quote((dir / "in" / "a.png").string());
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    WriteFileAtomically(dir / "file", "x");
+    struct Case {
+        fs::path out;
+        std::string reason;
+    } cases[] = {
+        {dir / "dangling", "it is a symbolic link to " + (dir / "nowhere").string() + ", which does not exist"},
+        {dir / "file", "a file of that name exists"},
+    };
+    for (const Case& c : cases) {
+        CliRun r = Cli(dir, "batch --project " + Quote(project.string()) + " --out " + Quote(c.out.string()) + " " + src);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "velmora-cli: batch: Cannot create the result folder " + c.out.string() + ": " + c.reason + "\n");
+    }
+}
+
+// A closed pipe or a file size limit fails the writes, which are reported; the run ends with its
+// summary and leaves no temporary file.
+TEST_F(BatchCli, WriteFailuresAreReportedNotFatal) {
+    Image("a.png", 64, 48);
+    Image("b.png", 64, 48);
+    const std::string args = Args("--format bmp --folder " + Quote((dir / "in").string()));
+
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);  // no reader: every write to standard output gets EPIPE and SIGPIPE
+    const std::string command =
+        "exec " + Quote(std::string(VELMORA_BIN_DIR) + "/velmora-cli") + " " + args + " 2>" + Quote((dir / "err").string());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGPIPE, SIG_DFL);
+        ::dup2(fds[1], 1);
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadWholeFile(dir / "err"), "velmora-cli: batch: cannot write to standard output; saved 2, failed 0\n");
+    EXPECT_EQ(FilesIn(dir / "out"), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+
+    fs::remove_all(dir / "out");
+    CliRun r = Cli(dir, args, "ulimit -f 4; ");  // 2 KB (sh counts 512-byte blocks); each result is 9 KB
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "saved 0, failed 2\n");
+    EXPECT_NE(r.err.find("out/a.bmp: File too large"), std::string::npos) << r.err;
+    EXPECT_EQ(FilesIn(dir / "out"), std::vector<std::string>{});
 }
