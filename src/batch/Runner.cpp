@@ -203,7 +203,9 @@ RunTotals RunImages(const std::vector<fs::path>& sources, const fs::path& result
     Runner runner(options);
     runner.ProtectSources(sources);
     Runner::Callbacks callbacks;
-    callbacks.next = [&](std::size_t i) { return std::optional<ImageJob>({sources[i], resultFolder, settings, marks}); };
+    callbacks.next = [&](std::size_t i) {
+        return std::optional<ImageJob>({sources[i], resultFolder, settings, marks});
+    };
     callbacks.makeRenderer = makeRenderer;
     callbacks.finished = report;
     return runner.Run(sources.size(), callbacks);

@@ -34,7 +34,9 @@ struct ImageJob {
     std::filesystem::path source;
     std::filesystem::path resultFolder;  // must exist; the result is OutputPath(resultFolder, source, format)
     RunSettings settings;
-    std::shared_ptr<const marks::MarksList> marks;  // null: no watermark (the image is only resized and converted)
+    // Null: no watermark, the image is only resized and converted. A list is never changed while a
+    // run holds it: changed records come as a new list, for which each worker makes a new renderer.
+    std::shared_ptr<const marks::MarksList> marks;
 };
 
 struct ImageOutcome {
@@ -75,10 +77,13 @@ public:
     using Started = std::function<void(std::size_t index, const ImageJob& job, const std::filesystem::path& output)>;
     using Finished = std::function<void(const ImageOutcome& outcome)>;
 
-    // All three are called on the run's threads (the one that called Run, or a worker it started),
-    // one call at a time, never two at once: `next` and `started` in image order as each image
-    // starts, `finished` in image order as soon as the image and every one before it have ended.
-    // None of them may wait for the run.
+    // The callbacks are called on the run's threads (the one that called Run, or a worker it
+    // started), one call at a time, never two at once. `next` and then `started` are called as each
+    // image starts, in image order; every image started gets one `started` (also one that is about
+    // to fail, say for its result path) and later one `finished`, also in image order, as soon as
+    // it and every image before it have ended. `next` is not called again once it has returned
+    // nothing or a stop was requested. Keep them short: the other workers wait meanwhile.
+    // `makeRenderer` alone is called by each worker for itself, possibly while others run.
     struct Callbacks {
         NextImage next;
         RendererFactory makeRenderer;

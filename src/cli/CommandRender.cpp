@@ -33,8 +33,8 @@ int RunRender(const Args& args) {
         const std::string& option = args[i];
         if (option == "--help" || option == "-h") {
             std::cout << "usage: " << kRenderUsage
-                      << "\n\nRenders every watermark (or only watermark I, counted from 0) for a W x H image, prints the\n"
-                         "layers as JSON and, with --out, writes each as PREFIX-I.png (RGBA).\n"
+                      << "\n\nRenders every watermark (or only watermark I, counted from 0) for a W x H image,\n"
+                         "prints the layers as JSON and, with --out, writes each as PREFIX-I.png (RGBA).\n"
                          "Exit status: 0 rendered; 1 a file cannot be read or written; 2 bad arguments.\n";
             return 0;
         }

@@ -12,8 +12,9 @@ constexpr const char* kShowUsage = "velmora-cli show FILE.vlp";
 
 int RunShow(const Args& args) {
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::cout << "usage: " << kShowUsage << "\n\nPrints the watermarks of a project file as a JSON array, one object per section.\n"
-                  << "Exit status: 0 printed; 1 the file cannot be read; 2 bad arguments.\n";
+        std::cout << "usage: " << kShowUsage
+                  << "\n\nPrints the watermarks of a project file as a JSON array, one object per section.\n"
+                     "Exit status: 0 printed; 1 the file cannot be read; 2 bad arguments.\n";
         return 0;
     }
     if (args.size() != 1 || args[0].empty() || args[0].starts_with("--"))

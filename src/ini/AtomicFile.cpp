@@ -164,7 +164,8 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::Write(const void* data, std::size_t size) {
-    if (size && std::fwrite(data, 1, size, stream_) != size) Throw("Cannot write {1}: {2}", target_, errno ? errno : EIO);
+    if (size && std::fwrite(data, 1, size, stream_) != size)
+        Throw("Cannot write {1}: {2}", target_, errno ? errno : EIO);
 }
 
 void AtomicFile::Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }

@@ -208,11 +208,11 @@ TEST_F(BatchCli, SourcesAndEarlierResultsAreNeverOverwritten) {
                             Quote((dir / "in" / "." / "").string()) + " --jobs 2 --folder " + in);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "saved 0, failed 2\n");
-    EXPECT_EQ(r.err, "failed " + (dir / "in" / "a.png").string() + ": the result " + (dir / "in" / "." / "a.png").string() +
-                         " would replace the source image " + (dir / "in" / "a.png").string() +
-                         " (--overwrite-sources allows it)\nfailed " + (dir / "in" / "b.png").string() +
-                         ": the result " + (dir / "in" / "." / "b.png").string() + " would replace the source image " +
-                         (dir / "in" / "b.png").string() + " (--overwrite-sources allows it)\n");
+    auto refused = [&](const std::string& name) {
+        return "failed " + (dir / "in" / name).string() + ": the result " + (dir / "in" / "." / name).string() +
+               " would replace the source image " + (dir / "in" / name).string() + " (--overwrite-sources allows it)\n";
+    };
+    EXPECT_EQ(r.err, refused("a.png") + refused("b.png"));
     EXPECT_EQ(ReadWholeFile(dir / "in" / "a.png"), original);
     EXPECT_EQ(FilesIn(dir / "in"), (std::vector<std::string>{"a.png", "b.png"}));
 
@@ -259,9 +259,11 @@ TEST_F(BatchCli, AResultFolderThatCannotBeOneSaysWhy) {
         {dir / "file", "a file of that name exists"},
     };
     for (const Case& c : cases) {
-        CliRun r = Cli(dir, "batch --project " + Quote(project.string()) + " --out " + Quote(c.out.string()) + " " + src);
+        const std::string project = Quote(this->project.string());
+        CliRun r = Cli(dir, "batch --project " + project + " --out " + Quote(c.out.string()) + " " + src);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "velmora-cli: batch: Cannot create the result folder " + c.out.string() + ": " + c.reason + "\n");
+        EXPECT_EQ(r.err,
+                  "velmora-cli: batch: Cannot create the result folder " + c.out.string() + ": " + c.reason + "\n");
     }
 }
 
@@ -276,7 +278,8 @@ TEST_F(BatchCli, WriteFailuresAreReportedNotFatal) {
     ASSERT_EQ(::pipe(fds), 0);
     ::close(fds[0]);  // no reader: every write to standard output gets EPIPE and SIGPIPE
     const std::string command =
-        "exec " + Quote(std::string(VELMORA_BIN_DIR) + "/velmora-cli") + " " + args + " 2>" + Quote((dir / "err").string());
+        "exec " + Quote(std::string(VELMORA_BIN_DIR) + "/velmora-cli") + " " + args + " 2>" +
+        Quote((dir / "err").string());
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::signal(SIGPIPE, SIG_DFL);
