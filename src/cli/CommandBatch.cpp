@@ -34,7 +34,7 @@ constexpr const char* kBatchHelp =
     "\n"
     "  --project FILE.vlp   the watermarks; without it the images are only resized and converted.\n"
     "                       A project without any watermark section is refused (exit 2).\n"
-    "  --out DIR            the result folder, created when missing (one level is enough).\n"
+    "  --out DIR            the result folder, created when missing.\n"
     "  --percent N          the result's size in % of the source (the default, 100); 0 keeps the size.\n"
     "  --width N, --height N  the result's width or height, the proportions kept.\n"
     "  --format F           source (keep the source's name and format) or bmp, jpg, gif, png, tga, tif,\n"
