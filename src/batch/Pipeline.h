@@ -1,6 +1,6 @@
 #pragma once
 // One image of a batch run: load, stamp every watermark, merge from the top down, resize, save.
-// The window's run and the command line both go through ProcessImage.
+// The window's run and the command line both go through StampImage (Runner.h drives it).
 #include <cstddef>
 #include <filesystem>
 #include <string>
