@@ -1,5 +1,6 @@
 #include "Profile.h"
 
+#include <unordered_set>
 #include <utility>
 
 #include "AtomicFile.h"
@@ -25,6 +26,14 @@ std::string SingleLine(std::string_view s) {
     std::string out(s);
     for (char& c : out)
         if (c == '\r' || c == '\n') c = ' ';
+    return out;
+}
+
+// Section and key names match without regard to the case of ASCII letters.
+std::string Folded(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return out;
 }
 
@@ -62,6 +71,7 @@ Profile Profile::Parse(std::string_view raw) {
             std::string_view name = trimmed.substr(1);
             name = name.substr(0, name.find(']'));
             profile.sections_.push_back(Section{std::string(Trim(name)), std::string(line), {}});
+            profile.IndexSection(profile.sections_.size() - 1);
             continue;
         }
         Line entry{std::string(line), {}, false};
@@ -78,10 +88,11 @@ Profile Profile::Parse(std::string_view raw) {
     return profile;
 }
 
+void Profile::IndexSection(std::size_t i) { index_.try_emplace(Folded(sections_[i].name), i); }
+
 const Profile::Section* Profile::FindSection(std::string_view name) const {
-    for (std::size_t i = 1; i < sections_.size(); ++i)
-        if (SameIgnoringCase(sections_[i].name, name)) return &sections_[i];
-    return nullptr;
+    const auto it = index_.find(Folded(name));
+    return it == index_.end() ? nullptr : &sections_[it->second];
 }
 
 Profile::Section* Profile::FindSection(std::string_view name) {
@@ -100,12 +111,9 @@ bool Profile::HasSection(std::string_view section) const { return FindSection(se
 std::vector<std::string> Profile::Keys(std::string_view section) const {
     std::vector<std::string> keys;
     if (const Section* s = FindSection(section)) {
-        for (const Line& line : s->lines) {
-            if (!line.isKey) continue;
-            bool seen = false;
-            for (const auto& k : keys) seen = seen || SameIgnoringCase(k, line.key);
-            if (!seen) keys.push_back(line.key);
-        }
+        std::unordered_set<std::string> seen;
+        for (const Line& line : s->lines)
+            if (line.isKey && seen.insert(Folded(line.key)).second) keys.push_back(line.key);
     }
     return keys;
 }
@@ -139,6 +147,7 @@ void Profile::Write(std::string_view section, std::string_view key, std::string_
     Section* s = FindSection(name);
     if (!s) {
         sections_.push_back(Section{name, "[" + name + "]", {}});
+        IndexSection(sections_.size() - 1);
         s = &sections_.back();
     }
     for (Line& line : s->lines) {
@@ -162,12 +171,12 @@ void Profile::WriteBool(std::string_view section, std::string_view key, bool val
 }
 
 void Profile::EraseSection(std::string_view section) {
-    for (std::size_t i = 1; i < sections_.size(); ++i) {
-        if (SameIgnoringCase(sections_[i].name, section)) {
-            sections_.erase(sections_.begin() + std::ptrdiff_t(i));
-            return;
-        }
-    }
+    const auto it = index_.find(Folded(section));
+    if (it == index_.end()) return;
+    sections_.erase(sections_.begin() + std::ptrdiff_t(it->second));
+    // Indexes past the erased one moved, and a later section of the same name now counts.
+    index_.clear();
+    for (std::size_t i = 1; i < sections_.size(); ++i) IndexSection(i);
 }
 
 std::string Profile::Serialize() const {

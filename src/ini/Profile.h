@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace velmora::ini {
@@ -20,7 +21,7 @@ public:
     Profile() = default;
     // A missing file gives an empty profile; an unreadable one throws Error naming it.
     static Profile Load(const std::filesystem::path& path);
-    // UTF-8 text; text that is not valid UTF-8 is taken as Windows-1252 and converted.
+    // UTF-8 text; text that is not valid UTF-8 is taken as Windows-1251 or -1252 and converted.
     static Profile Parse(std::string_view text);
 
     // Section names in file order, blanks inside the brackets trimmed, first of duplicates only.
@@ -61,7 +62,11 @@ private:
     };
     const Section* FindSection(std::string_view name) const;
     Section* FindSection(std::string_view name);
+    void IndexSection(std::size_t i);
     std::vector<Section> sections_ = std::vector<Section>(1);  // [0]: lines before the first header
+    // Lower-case name -> index of its first section, so finding one does not scan the file (a
+    // project of many watermarks would otherwise read in quadratic time).
+    std::unordered_map<std::string, std::size_t> index_;
 };
 
 }  // namespace velmora::ini

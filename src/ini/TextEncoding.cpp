@@ -11,6 +11,33 @@ constexpr char16_t kCp1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// Windows-1251 0x80..0xBF (0x98 is undefined there and maps to the C1 control of that value);
+// 0xC0..0xFF are the Cyrillic letters U+0410..U+044F in order.
+constexpr char16_t kCp1251High[64] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
+    0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122,
+    0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
+    0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
+    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
+
+bool IsAsciiLetter(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Both code pages put letters at 0xC0..0xFF: Cyrillic in 1251, accented Latin in 1252. Russian
+// words are made of such bytes only, so they stand next to each other; accented Latin letters sit
+// mostly alone among plain ASCII letters ("café", "Größe"). The file goes with the majority.
+bool LooksLikeCp1251(std::string_view text) {
+    std::size_t cyrillic = 0, latin = 0;
+    const auto at = [&](std::size_t i) { return std::uint8_t(text[i]); };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (at(i) < 0xC0) continue;
+        const bool highBefore = i > 0 && at(i - 1) >= 0xC0;
+        const bool highAfter = i + 1 < text.size() && at(i + 1) >= 0xC0;
+        if (highBefore || highAfter) ++cyrillic;
+        else if ((i > 0 && IsAsciiLetter(at(i - 1))) || (i + 1 < text.size() && IsAsciiLetter(at(i + 1)))) ++latin;
+    }
+    return cyrillic > latin;
+}
+
 void AppendUtf8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
         out += char(cp);
@@ -101,12 +128,14 @@ std::string ToUtf8(std::string_view text) {
         return FromUtf16(text.substr(2), true);
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     if (IsValidUtf8(text)) return std::string(text);
+    const bool cyrillic = LooksLikeCp1251(text);
     std::string out;
     out.reserve(text.size() * 2);
     for (char ch : text) {
         const std::uint8_t c = std::uint8_t(ch);
-        if (c >= 0x80 && c < 0xA0) AppendUtf8(out, kCp1252High[c - 0x80]);
-        else AppendUtf8(out, c);
+        if (c < 0x80) out += ch;
+        else if (cyrillic) AppendUtf8(out, c >= 0xC0 ? 0x0410u + (c - 0xC0u) : kCp1251High[c - 0x80]);
+        else AppendUtf8(out, c < 0xA0 ? kCp1252High[c - 0x80] : c);
     }
     return out;
 }

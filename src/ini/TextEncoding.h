@@ -1,6 +1,7 @@
 #pragma once
-// The program's files are UTF-8; older files written in the Windows ANSI code page are read as
-// Windows-1252, so their accented characters survive instead of becoming invalid text.
+// The program's files are UTF-8; older files written in a Windows ANSI code page are read as
+// Windows-1251 (Cyrillic) or Windows-1252 (Western), told apart by their bytes, so their letters
+// survive instead of becoming invalid or garbled text.
 #include <string>
 #include <string_view>
 
@@ -13,7 +14,7 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i);
 // Names in profile files match without regard to the case of ASCII letters.
 bool SameIgnoringCase(std::string_view a, std::string_view b);
 // UTF-16 with a byte order mark is decoded; a UTF-8 byte order mark is dropped; otherwise `text`
-// is kept when it is valid UTF-8 and decoded as Windows-1252 when it is not.
+// is kept when it is valid UTF-8 and decoded as Windows-1251 or Windows-1252 when it is not.
 std::string ToUtf8(std::string_view text);
 // The longest prefix of at most `maxChars` characters, never splitting a UTF-8 sequence.
 std::string_view Utf8Prefix(std::string_view text, std::size_t maxChars);

@@ -126,3 +126,47 @@ TEST(Profile, Utf16FilesWithByteOrderMark) {
     }
     EXPECT_EQ(Profile::Parse("\xEF\xBB\xBF[a]\nk=v").Sections(), std::vector<std::string>{"a"});
 }
+
+// Files the Windows program saved on a Russian and on a Western system (make-fixtures.sh): each
+// code page is told from its bytes and every letter comes back.
+TEST(Profile, WindowsCodePagesAreToldApart) {
+    struct Case {
+        const char* file;
+        const char* section;
+        const char* key;
+        const char* expected;  // UTF-8
+    } cases[] = {
+        {"project-cp1251.vlp", "Водяной знак", "Text String", "© Фотостудия «Берёза», 2024"},
+        {"project-cp1251.vlp", "Логотип", "Picture", "C:\\Program Files\\Watermark\\library\\логотип.png"},
+        {"language-cp1251.ini", "Interface", "StringNotFound", "Файл не найден!"},
+        {"language-cp1251.ini", "Interface", "ButtonStart->Caption", "Старт"},
+        {"project-cp1252.vlp", "Filigrane de la société", "Text String", "© Café Müller – Größe «été» 2024"},
+        {"project-cp1252.vlp", "Logo", "Type", "image"},
+        {"language-cp1252.ini", "Interface", "StringStop", "Arrêter"},
+        {"language-cp1252.ini", "Interface", "FormAddMark->Caption", "Filigrane à ajouter"},
+    };
+    for (const Case& c : cases) {
+        const Profile p = Profile::Load(std::filesystem::path(VELMORA_FIXTURES) / "ini" / c.file);
+        EXPECT_EQ(p.Read(c.section, c.key), c.expected) << c.file << " [" << c.section << "] " << c.key;
+    }
+    // One accented word among Latin text stays Western; a lone Cyrillic word is Cyrillic.
+    EXPECT_EQ(Profile::Parse("[s]\nk=r\xE9sum\xE9\n").Read("s", "k"), "résumé");
+    EXPECT_EQ(Profile::Parse("[s]\nk=\xCB\xEE\xE3\xEE\n").Read("s", "k"), "Лого");
+}
+
+// Sections are found through an index: each of many answers for itself, the first of a repeated
+// name counts, and erasing or appending keeps the index right.
+TEST(Profile, ManySectionsStayAddressable) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "[Mark " + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n";
+    text += "[mark 7]\nk=repeated\n";
+    Profile p = Profile::Parse(text);
+    EXPECT_EQ(p.Sections().size(), 3000u);
+    EXPECT_EQ(p.Read("MARK 2999", "k"), "2999");
+    EXPECT_EQ(p.Read("Mark 7", "k"), "7");
+    p.EraseSection("Mark 7");
+    EXPECT_EQ(p.Read("Mark 7", "k"), "repeated");
+    EXPECT_EQ(p.Read("Mark 8", "k"), "8");
+    p.Write("Mark 3000", "k", "new");
+    EXPECT_EQ(p.Read("mark 3000", "k"), "new");
+}
