@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <set>
 #include <system_error>
 
 #include "ini/ColorText.h"
 #include "ini/Error.h"
+#include "ini/Settings.h"
 
 namespace velmora::marks {
 
@@ -212,14 +214,58 @@ std::vector<std::string> SaveProject(const MarksList& list, const std::filesyste
     return names;
 }
 
-void ResolvePicturePaths(MarksList& list, const std::filesystem::path& projectPath) {
+namespace {
+
+namespace fs = std::filesystem;
+
+// "C:\...", "C:/..." or "\\server\share\...": what the Windows program stores for a picture.
+bool IsWindowsAbsolute(std::string_view p) {
+    return (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') ||
+           p.starts_with("\\\\");
+}
+
+bool Exists(const fs::path& p) {
     std::error_code ec;
+    return fs::exists(p, ec);
+}
+
+// Where a picture stored by another computer is looked for by its name: beside the project, in a
+// "library" folder there, in the "library" folder beside the projects folder (the program folder's
+// layout), and in the program's own library.
+std::vector<fs::path> PictureFolders(const fs::path& projectDir) {
+    std::vector<fs::path> folders = {projectDir, projectDir / "library", projectDir.parent_path() / "library"};
+    const fs::path exe = ini::ExecutablePath();
+    if (!exe.empty()) folders.push_back(exe.parent_path() / "library");
+    return folders;
+}
+
+std::optional<fs::path> FindPicture(const std::string& stored, const fs::path& projectDir) {
+    if (IsWindowsAbsolute(stored)) {
+        if (Exists(stored)) return std::nullopt;  // a file of that very name is here
+    } else {
+        std::string portable = stored;
+        std::replace(portable.begin(), portable.end(), '\\', '/');
+        const fs::path picture(portable);
+        if (picture.is_absolute()) return std::nullopt;
+        const fs::path beside = (projectDir / picture).lexically_normal();
+        if (Exists(beside)) return beside;
+        if (Exists(picture)) return picture;  // relative to the working folder, as before
+    }
+    const std::string name = stored.substr(stored.find_last_of("/\\") + 1);
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    for (const fs::path& folder : PictureFolders(projectDir))
+        if (Exists(folder / name)) return (folder / name).lexically_normal();
+    return std::nullopt;
+}
+
+}  // namespace
+
+void ResolvePicturePaths(MarksList& list, const std::filesystem::path& projectPath) {
+    const std::filesystem::path projectDir = projectPath.parent_path();
     for (Marks& m : list) {
         if (m.Type != "image" || m.Picture.empty()) continue;
-        const std::filesystem::path picture(m.Picture);
-        if (picture.is_absolute()) continue;
-        const std::filesystem::path beside = (projectPath.parent_path() / picture).lexically_normal();
-        if (std::filesystem::exists(beside, ec)) m.Picture = beside.string();
+        // Not found: the stored text stays, so loading fails naming the path the project holds.
+        if (auto found = FindPicture(m.Picture, projectDir)) m.Picture = found->string();
     }
 }
 

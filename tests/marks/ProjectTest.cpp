@@ -4,6 +4,7 @@
 
 #include "ini/AtomicFile.h"
 #include "ini/Error.h"
+#include "marks/EditorState.h"
 #include "marks/Project.h"
 #include "TempDir.h"
 
@@ -167,4 +168,56 @@ TEST(MarksProject, MissingFileIsAnErrorNamingIt) {
         EXPECT_NE(std::string(e.what()).find("/nonexistent/folder/p.vlp"), std::string::npos);
     }
     EXPECT_TRUE(ReadText("no sections here\r\nkey=value\r\n").empty());
+}
+
+// Picture paths as the Windows program stores them, in a program-folder layout: projects/ holds
+// the project, library/ the pictures.
+TEST(MarksProject, PicturePathsFromWindowsAreFound) {
+    test::TempDir dir;
+    const auto projects = dir / "projects";
+    std::filesystem::create_directories(projects / "sub");
+    std::filesystem::create_directories(dir / "library");
+    for (const auto& f : {projects / "sub" / "inner.png", projects / "beside.png", dir / "library" / "stamp-9q.png"})
+        std::ofstream(f) << "x";
+    const auto project = projects / "p.vlp";
+    struct Case {
+        std::string stored;
+        std::filesystem::path expected;  // empty: the stored text stays
+    } cases[] = {
+        {"sub\\inner.png", projects / "sub" / "inner.png"},
+        {"..\\library\\stamp-9q.png", dir / "library" / "stamp-9q.png"},
+        {"C:\\Program Files\\Watermark\\library\\stamp-9q.png", dir / "library" / "stamp-9q.png"},
+        {"c:/Users/anna/beside.png", projects / "beside.png"},
+        {"\\\\server\\share\\beside.png", projects / "beside.png"},
+        {"library\\stamp-9q.png", dir / "library" / "stamp-9q.png"},
+        {"C:\\Program Files\\Watermark\\library\\missing-9q.png", {}},
+        {"sub\\missing-9q.png", {}},
+        {"/pictures/absolute-9q.png", {}},
+    };
+    for (const Case& c : cases) {
+        MarksList list(2);
+        list[0].Type = "image";
+        list[0].Picture = c.stored;
+        list[1].Picture = c.stored;  // a text watermark's picture is not touched
+        ResolvePicturePaths(list, project);
+        EXPECT_EQ(list[0].Picture, c.expected.empty() ? c.stored : c.expected.string()) << c.stored;
+        EXPECT_EQ(list[1].Picture, c.stored);
+    }
+    // A picture found nowhere fails to load with the path the project holds.
+    const std::string stored = "C:\\Program Files\\Watermark\\library\\missing-9q.png";
+    try {
+        EditorState().LoadPicture(stored);
+        ADD_FAILURE() << "a missing picture loaded";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find(stored), std::string::npos) << e.what();
+    }
+}
+
+// A project saved by the Russian Windows program: names, texts and the picture's name survive.
+TEST(MarksProject, Windows1251ProjectReadsItsNames) {
+    const MarksList list = LoadProject(std::filesystem::path(VELMORA_FIXTURES) / "ini" / "project-cp1251.vlp");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].Name, "Водяной знак");
+    EXPECT_EQ(list[0].TextString, "© Фотостудия «Берёза», 2024");
+    EXPECT_EQ(list[1].Picture, "C:\\Program Files\\Watermark\\library\\логотип.png");
 }
