@@ -11,7 +11,9 @@ namespace {
 
 constexpr std::size_t kHeader = 6;  // "Exif\0\0"
 constexpr std::uint16_t kOrientationTag = 0x0112;
-constexpr std::uint16_t kTypeShort = 3;
+constexpr std::uint16_t kExifIfdTag = 0x8769;
+constexpr std::uint16_t kPixelXTag = 0xA002, kPixelYTag = 0xA003;
+constexpr std::uint16_t kTypeShort = 3, kTypeLong = 4, kTypeIfd = 13;
 
 // Bounds-checked access to the TIFF structure inside the payload.
 class Tiff {
@@ -28,12 +30,38 @@ public:
         return U16(2) == 42;
     }
     std::size_t Size() const { return data_.size() - kHeader; }
-    std::optional<std::uint32_t> Ifd0() const {
-        std::uint32_t off = U32(4);
+    std::optional<std::uint32_t> Ifd0() const { return Ifd(U32(4)); }
+    // A directory at `off` whose entries and next-directory link lie inside the block.
+    std::optional<std::uint32_t> Ifd(std::uint32_t off) const {
         if (off < 8 || off + 2ull > Size()) return std::nullopt;
         std::uint64_t end = off + 2ull + 12ull * U16(off) + 4ull;
         if (end > Size()) return std::nullopt;
         return off;
+    }
+    // The entry of `tag` in the directory at `ifd`, holding one value stored in place.
+    std::optional<std::size_t> Entry(std::uint32_t ifd, std::uint16_t tag) const {
+        for (std::uint16_t i = 0, n = U16(ifd); i < n; ++i) {
+            std::size_t entry = ifd + 2 + 12u * i;
+            if (U16(entry) == tag && U32(entry + 4) == 1) return entry;
+        }
+        return std::nullopt;
+    }
+    // A SHORT or LONG value of an entry; writers use either for orientation and sizes.
+    std::optional<std::uint32_t> Number(std::size_t entry) const {
+        std::uint16_t type = U16(entry + 2);
+        if (type == kTypeShort) return U16(entry + 8);
+        if (type == kTypeLong) return U32(entry + 8);
+        return std::nullopt;
+    }
+    // Stores `v` in the entry's own type, widening SHORT to LONG when it does not fit.
+    void SetNumber(std::size_t entry, std::uint32_t v) {
+        if (U16(entry + 2) == kTypeShort && v <= 0xFFFF) {
+            Put16(entry + 8, std::uint16_t(v));
+            Put16(entry + 10, 0);
+        } else {
+            Put16(entry + 2, kTypeLong);
+            Put32(entry + 8, v);
+        }
     }
     std::uint16_t U16(std::size_t at) const {
         const std::uint8_t* p = data_.data() + kHeader + at;
@@ -66,15 +94,9 @@ int ExifOrientation(const std::vector<std::uint8_t>& app1) {
     if (!tiff.Valid()) return 1;
     auto ifd = tiff.Ifd0();
     if (!ifd) return 1;
-    std::uint16_t count = tiff.U16(*ifd);
-    for (std::uint16_t i = 0; i < count; ++i) {
-        std::size_t entry = *ifd + 2 + 12u * i;
-        if (tiff.U16(entry) == kOrientationTag && tiff.U16(entry + 2) == kTypeShort) {
-            int value = tiff.U16(entry + 8);
-            return value >= 1 && value <= 8 ? value : 1;
-        }
-    }
-    return 1;
+    auto entry = tiff.Entry(*ifd, kOrientationTag);
+    auto value = entry ? tiff.Number(*entry) : std::nullopt;
+    return value && *value >= 1 && *value <= 8 ? int(*value) : 1;
 }
 
 bool NormalizeExif(std::vector<std::uint8_t>& app1) {
@@ -82,14 +104,22 @@ bool NormalizeExif(std::vector<std::uint8_t>& app1) {
     if (!tiff.Valid()) return false;
     auto ifd = tiff.Ifd0();
     if (!ifd) return false;
-    std::uint16_t count = tiff.U16(*ifd);
-    for (std::uint16_t i = 0; i < count; ++i) {
-        std::size_t entry = *ifd + 2 + 12u * i;
-        if (tiff.U16(entry) == kOrientationTag && tiff.U16(entry + 2) == kTypeShort) tiff.Put16(entry + 8, 1);
-    }
+    if (auto entry = tiff.Entry(*ifd, kOrientationTag); entry && tiff.Number(*entry)) tiff.SetNumber(*entry, 1);
     // The thumbnail shows the old orientation and is not worth rotating; unlinking IFD1 drops it.
-    tiff.Put32(*ifd + 2 + 12u * count, 0);
+    tiff.Put32(*ifd + 2 + 12u * tiff.U16(*ifd), 0);
     return true;
+}
+
+void SetExifPixelSize(std::vector<std::uint8_t>& app1, int width, int height) {
+    Tiff tiff(app1);
+    if (!tiff.Valid()) return;
+    auto ifd0 = tiff.Ifd0();
+    auto pointer = ifd0 ? tiff.Entry(*ifd0, kExifIfdTag) : std::nullopt;
+    if (!pointer || (tiff.U16(*pointer + 2) != kTypeLong && tiff.U16(*pointer + 2) != kTypeIfd)) return;
+    auto exif = tiff.Ifd(tiff.U32(*pointer + 8));
+    if (!exif) return;
+    if (auto x = tiff.Entry(*exif, kPixelXTag); x && tiff.Number(*x)) tiff.SetNumber(*x, std::uint32_t(width));
+    if (auto y = tiff.Entry(*exif, kPixelYTag); y && tiff.Number(*y)) tiff.SetNumber(*y, std::uint32_t(height));
 }
 
 void ApplyOrientation(Bitmap& image, int orientation) {

@@ -157,6 +157,7 @@ LoadedImage DecodeJpeg(Bytes bytes) {
     int orientation = ExifOrientation(result.metadata.exif);
     ApplyOrientation(image, orientation);
     if (!result.metadata.exif.empty() && !NormalizeExif(result.metadata.exif)) result.metadata.exif.clear();
+    SetExifPixelSize(result.metadata.exif, image.Width(), image.Height());
     result.bitmap = std::move(image);
     return result;
 }
@@ -216,11 +217,15 @@ ByteBuffer EncodeJpeg(const Bitmap& image, const SaveOptions& options) {
     EncodeInput in{image.Data(), image.Stride(), image.Width(), image.Height(),
                    std::clamp(options.jpegQuality, 1, 100), nullptr, 0, nullptr, 0};
     // EXIF only makes sense coming from a JPEG (it describes that file); an APP1 segment holds
-    // at most 65533 bytes.
+    // at most 65533 bytes. Its pixel size is made to say the size written, whatever turned or
+    // resized the image since it was read.
+    std::vector<std::uint8_t> exif;
     if (const ImageMetadata* m = options.metadata) {
         if (m->format == "jpeg" && !m->exif.empty() && m->exif.size() <= 65533) {
-            in.exif = m->exif.data();
-            in.exifSize = m->exif.size();
+            exif = m->exif;
+            SetExifPixelSize(exif, image.Width(), image.Height());
+            in.exif = exif.data();
+            in.exifSize = exif.size();
         }
         if (!m->icc.empty()) {
             in.icc = m->icc.data();

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "TestImages.h"
+#include "codecs/Exif.h"
 
 namespace velmora::test {
 namespace {
@@ -85,6 +86,69 @@ TEST(Metadata, EveryExifOrientationLoadsUpright) {
             EXPECT_EQ(std::vector<std::uint8_t>(loaded.metadata.exif.begin() + 28, loaded.metadata.exif.begin() + 32),
                       std::vector<std::uint8_t>(4, 0));
         }
+}
+
+// Little-endian EXIF whose IFD0 holds the orientation (as `orientationType`) and a link to an EXIF
+// directory holding PixelXDimension and PixelYDimension (as `sizeType`), as cameras write them.
+constexpr std::size_t kPixelXAt = 6 + 38 + 2, kPixelYAt = kPixelXAt + 12;  // entries in the payload
+std::vector<std::uint8_t> CameraExif(unsigned orientation, std::uint16_t orientationType, unsigned width,
+                                     unsigned height, std::uint16_t sizeType) {
+    std::vector<std::uint8_t> t = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto u16 = [&](unsigned v) { t.insert(t.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
+    auto u32 = [&](unsigned v) { u16(v & 0xFFFF), u16(v >> 16); };
+    auto entry = [&](unsigned tag, std::uint16_t type, unsigned value) {
+        u16(tag), u16(type), u32(1);
+        if (type == 3) u16(value), u16(0);
+        else u32(value);
+    };
+    u16(2), entry(0x0112, orientationType, orientation), entry(0x8769, 4, 38), u32(0);
+    u16(2), entry(0xA002, sizeType, width), entry(0xA003, sizeType, height), u32(0);
+    return t;
+}
+
+std::pair<unsigned, unsigned> TypeAndValue(const std::vector<std::uint8_t>& exif, std::size_t entry) {
+    unsigned type = exif[entry + 2] | exif[entry + 3] << 8;
+    unsigned value = exif[entry + 8] | exif[entry + 9] << 8;
+    if (type == 4) value |= unsigned(exif[entry + 10] << 16 | exif[entry + 11] << 24);
+    return {type, value};
+}
+
+// The EXIF block a JPEG file carries, as written.
+std::vector<std::uint8_t> ExifOfFile(const std::vector<std::uint8_t>& jpeg) {
+    static const std::uint8_t kSig[] = {'E', 'x', 'i', 'f', 0, 0};
+    auto at = std::search(jpeg.begin(), jpeg.end(), std::begin(kSig), std::end(kSig));
+    return {at, jpeg.end()};
+}
+
+// Orientation 6 stored as SHORT or LONG turns the photo and is then cleared; the pixel size, in
+// either type, follows the turn and then the size the result is written at.
+TEST(Metadata, OrientationShortOrLongAndPixelSizeFollowsTheResult) {
+    for (std::uint16_t orientationType : {3, 4})
+        for (std::uint16_t sizeType : {3, 4}) {
+            ImageMetadata meta;
+            meta.format = "jpeg";
+            meta.exif = CameraExif(6, orientationType, 24, 16, sizeType);
+            SaveOptions options;
+            options.metadata = &meta;
+            LoadedImage loaded = Load(EncodeImage(SixBlocks(), "jpg", options), "camera.jpg");
+            std::string what = "types " + std::to_string(orientationType) + "/" + std::to_string(sizeType);
+            EXPECT_EQ(loaded.bitmap.Width(), 16) << what;
+            EXPECT_EQ(codecs::ExifOrientation(loaded.metadata.exif), 1) << what;
+            EXPECT_EQ(TypeAndValue(loaded.metadata.exif, 6 + 8 + 2).second, 1u) << what;
+            EXPECT_EQ(TypeAndValue(loaded.metadata.exif, kPixelXAt), std::make_pair(unsigned(sizeType), 16u)) << what;
+            EXPECT_EQ(TypeAndValue(loaded.metadata.exif, kPixelYAt), std::make_pair(unsigned(sizeType), 24u)) << what;
+
+            options.metadata = &loaded.metadata;  // resized for the result
+            std::vector<std::uint8_t> written = ExifOfFile(EncodeImage(Bitmap(40, 60), "jpg", options));
+            ASSERT_GT(written.size(), kPixelYAt + 12) << what;
+            EXPECT_EQ(TypeAndValue(written, kPixelXAt).second, 40u) << what;
+            EXPECT_EQ(TypeAndValue(written, kPixelYAt).second, 60u) << what;
+        }
+    // A size past what SHORT holds is stored as LONG.
+    std::vector<std::uint8_t> exif = CameraExif(1, 3, 24, 16, 3);
+    codecs::SetExifPixelSize(exif, 70000, 5);
+    EXPECT_EQ(TypeAndValue(exif, kPixelXAt), std::make_pair(4u, 70000u));
+    EXPECT_EQ(TypeAndValue(exif, kPixelYAt), std::make_pair(3u, 5u));
 }
 
 TEST(Metadata, JpegToJpegKeepsExifAndIccWithoutTurningTwice) {
