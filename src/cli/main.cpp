@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/Commands.h"
+#include "codecs/Codecs.h"
 
 namespace velmora::cli {
 
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
     }
     const std::string command = argv[1];
     const Args args(argv + 2, argv + argc);
+    // One write per note, so notes from several workers never interleave.
+    velmora::SetImageNoteHandler([](const std::string& note) { std::cerr << note + "\n"; });
     try {
         if (command == "show") return Checked(RunShow(args));
         if (command == "render") return Checked(RunRender(args));

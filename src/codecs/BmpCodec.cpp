@@ -102,24 +102,16 @@ struct Palette {
     }
 };
 
-void DecodeRle(ByteReader& r, const Header& h, const Palette& pal, Bitmap& image) {
-    int w = image.Width(), height = image.Height();
-    image.SetAlpha(0);  // pixels the stream skips stay transparent
-    std::int64_t x = 0, y = 0;  // y counts stored rows (bottom-up)
-    auto put = [&](std::uint32_t index) {
-        if (x < w && y < height) {
-            int row = int(height - 1 - y);
-            std::memcpy(image.Row(row) + 3 * x, pal.At(index), 3);
-            image.AlphaRow(row)[x] = 255;
-        }
-        ++x;
-    };
-    bool rle4 = h.compression == kRle4;
+// Walks an RLE stream without drawing: `draw` (null for a dry run) gets each stored row (counted
+// from the bottom), column and palette index. Throws when the stream is cut short.
+template <typename Draw>
+void WalkRle(ByteReader r, bool rle4, std::int64_t height, Draw&& draw) {
+    std::int64_t x = 0, y = 0;
     for (;;) {
         if (r.Remaining() < 2) Fail("the file is truncated (no end-of-bitmap code)");
         std::uint8_t count = r.U8(), value = r.U8();
         if (count) {
-            for (int i = 0; i < count; ++i) put(rle4 ? (i & 1 ? value & 15 : value >> 4) : value);
+            for (int i = 0; i < count; ++i) draw(y, x++, rle4 ? (i & 1 ? value & 15 : value >> 4) : value);
             continue;
         }
         if (value == 0) {
@@ -132,13 +124,32 @@ void DecodeRle(ByteReader& r, const Header& h, const Palette& pal, Bitmap& image
             y += r.U8();
         } else {
             const std::uint8_t* p = r.Take(rle4 ? (value + 1) / 2 : value);
-            for (int i = 0; i < value; ++i) put(rle4 ? (i & 1 ? p[i / 2] & 15 : p[i / 2] >> 4) : p[i]);
+            for (int i = 0; i < value; ++i) draw(y, x++, rle4 ? (i & 1 ? p[i / 2] & 15 : p[i / 2] >> 4) : p[i]);
             std::size_t used = rle4 ? (value + 1) / 2 : value;
             if (used & 1) r.Skip(1);  // runs are padded to 16 bits
         }
         if (y > height) break;  // everything further lies outside the image
     }
+}
+
+// The stream is checked whole before the image is allocated, so a few bytes claiming a large
+// image fail without taking its memory. Pixels the stream skips are transparent black.
+Bitmap DecodeRle(const ByteReader& r, const Header& h, const Palette& pal) {
+    bool rle4 = h.compression == kRle4;
+    WalkRle(r, rle4, h.height, [](std::int64_t, std::int64_t, unsigned) {});
+    Bitmap image = Bitmap::Uninitialized(int(h.width), int(h.height), true);
+    std::memset(image.Data(), 0, image.PixelCount() * 3);
+    std::memset(image.AlphaData(), 0, image.PixelCount());
+    int w = image.Width(), height = image.Height();
+    WalkRle(r, rle4, h.height, [&](std::int64_t y, std::int64_t x, unsigned index) {
+        if (x < w && y < height) {
+            int row = int(height - 1 - y);
+            std::memcpy(image.Row(row) + 3 * x, pal.At(index), 3);
+            image.AlphaRow(row)[x] = 255;
+        }
+    });
     DropOpaqueAlpha(image);
+    return image;
 }
 
 LoadedImage DecodeBmp(Bytes bytes) {
@@ -187,9 +198,7 @@ LoadedImage DecodeBmp(Bytes bytes) {
 
     LoadedImage result;
     if (rle) {
-        Bitmap image = Bitmap::Uninitialized(int(h.width), int(h.height));
-        DecodeRle(r, h, pal, image);
-        result.bitmap = std::move(image);
+        result.bitmap = DecodeRle(r, h, pal);
         return result;
     }
 

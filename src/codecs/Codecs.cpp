@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <unordered_set>
 
 #include "codecs/CodecInternal.h"
 #include "ini/AtomicFile.h"
@@ -63,6 +66,25 @@ LoadedImage RunDecoder(const Codec& codec, Bytes bytes) {
     return image;
 }
 
+std::atomic<ImageNoteHandler> g_noteHandler{nullptr};
+
+// A file loaded again (a picture watermark in every worker, a preview) is noted only once.
+void Note(const std::string& name, const std::string& text) {
+    ImageNoteHandler handler = g_noteHandler.load();
+    if (!handler) return;
+    static std::mutex mutex;
+    static std::unordered_set<std::string> noted;
+    {
+        std::lock_guard lock(mutex);
+        if (!noted.insert(name).second) return;
+    }
+    handler("note " + name + ": " + text);
+}
+
+void NoteExtraFrames(const LoadedImage& image, const std::string& name) {
+    if (image.frames > 1) Note(name, "first of " + std::to_string(image.frames) + " frames kept");
+}
+
 }  // namespace
 
 const Codec* FindCodec(std::string_view name) {
@@ -114,18 +136,22 @@ using namespace codecs;
 
 LoadedImage LoadImageMemory(std::span<const std::uint8_t> bytes, std::string_view nameHint) {
     std::string name(nameHint);
+    LoadedImage image;
     try {
         if (bytes.empty()) Fail("the file is empty");
+        const Codec* codec = nullptr;
         for (const Codec* c : kCodecs)
-            if (c->sniff && c->decode && c->sniff(bytes)) return RunDecoder(*c, bytes);
-        const Codec* byExtension = CodecForExtension(ExtensionOf(name));
-        if (byExtension && byExtension->decode) return RunDecoder(*byExtension, bytes);
-        Fail("not an image in a format this program reads");
+            if (!codec && c->sniff && c->decode && c->sniff(bytes)) codec = c;
+        if (!codec) codec = CodecForExtension(ExtensionOf(name));
+        if (!codec || !codec->decode) Fail("not an image in a format this program reads");
+        image = RunDecoder(*codec, bytes);
     } catch (const std::bad_alloc&) {
         throw Error("Cannot read {1}: {2}", {name, "not enough memory"});
     } catch (const Error& e) {
         throw Error("Cannot read {1}: {2}", {name, e.what()});
     }
+    NoteExtraFrames(image, name);
+    return image;
 }
 
 namespace {
@@ -191,6 +217,8 @@ std::span<const ImageFormat> ImageFormats() {
     static const std::vector<ImageFormat> formats = MakeFormats();
     return formats;
 }
+
+void SetImageNoteHandler(ImageNoteHandler handler) { g_noteHandler.store(handler); }
 
 bool IsWritableExtension(std::string_view extension) {
     const Codec* c = CodecForExtension(extension);

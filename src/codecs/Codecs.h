@@ -23,12 +23,19 @@ struct ImageMetadata {
 struct LoadedImage {
     Bitmap bitmap;  // upright (EXIF / TIFF orientation applied)
     ImageMetadata metadata;
+    int frames = 1;  // frames (GIF) or pages (TIFF) the file holds; only the first is read
 };
 
 LoadedImage LoadImageFile(const std::filesystem::path& path);
 // Decodes bytes already in memory; `nameHint` (a file name) supplies the extension used when the
-// content has no known signature, and names the source in error messages.
+// content has no known signature, and names the source in error messages and notes.
 LoadedImage LoadImageMemory(std::span<const std::uint8_t> bytes, std::string_view nameHint);
+
+// Receives what a user should know about a file that did load ("note PATH: first of N frames
+// kept"), once per file name and process. Called on the loading thread, possibly on several at
+// once; null (the default) drops notes. Install it before loading starts.
+using ImageNoteHandler = void (*)(const std::string& note);
+void SetImageNoteHandler(ImageNoteHandler handler);
 inline Bitmap LoadBitmap(const std::filesystem::path& path) { return LoadImageFile(path).bitmap; }
 
 struct SaveOptions {

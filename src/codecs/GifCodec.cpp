@@ -1,10 +1,12 @@
-// GIF through giflib: the first frame on its logical screen; written as one 256-colour frame.
-// giflib reports errors by return codes, so no longjmp is involved.
+// GIF through giflib: the first frame on its logical screen (the others are counted, not
+// decoded); written as one 256-colour frame. giflib reports errors by return codes, so no longjmp
+// is involved, and the callbacks below never let a C++ exception into giflib's C frames.
 #include <gif_lib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "codecs/CodecInternal.h"
 #include "codecs/Quantize.h"
@@ -41,6 +43,39 @@ using GifReader = std::unique_ptr<GifFileType, GifCloser>;
 }
 
 bool SniffGif(Bytes b) { return StartsWith(b, "GIF87a") || StartsWith(b, "GIF89a"); }
+
+// Frames after the first, counted by walking the block structure that follows it: nothing is
+// decoded or kept, so a file of many frames costs one pass over its bytes.
+int CountFurtherFrames(Bytes rest) {
+    int frames = 0;
+    std::size_t p = 0;
+    auto skipSubBlocks = [&] {
+        while (p < rest.size()) {
+            std::size_t n = rest[p++];
+            if (n == 0) return true;
+            p += n;
+        }
+        return false;
+    };
+    while (p < rest.size()) {
+        std::uint8_t introducer = rest[p++];
+        if (introducer == 0x21) {  // extension: label, then data blocks
+            ++p;
+            if (!skipSubBlocks()) break;
+        } else if (introducer == 0x2C) {  // image: descriptor, local colour table, code size, data
+            if (rest.size() - p < 9) break;
+            std::uint8_t packed = rest[p + 8];
+            p += 9;
+            ++frames;
+            if (packed & 0x80) p += std::size_t(3) << ((packed & 7) + 1);
+            ++p;
+            if (p > rest.size() || !skipSubBlocks()) break;
+        } else {
+            break;  // the trailer, or bytes that are no GIF block
+        }
+    }
+    return frames;
+}
 
 LoadedImage DecodeGif(Bytes bytes) {
     Source src{bytes.data(), bytes.size(), 0};
@@ -121,12 +156,24 @@ LoadedImage DecodeGif(Bytes bytes) {
     DropOpaqueAlpha(image);
     LoadedImage result;
     result.bitmap = std::move(image);
+    // giflib has read exactly up to the end of the first frame's data.
+    result.frames = 1 + CountFurtherFrames(bytes.subspan(std::min(src.pos, bytes.size())));
     return result;
 }
 
+struct Sink {
+    ByteBuffer out;
+    bool outOfMemory = false;
+};
+
 int WriteBytes(GifFileType* gif, const GifByteType* data, int length) {
-    auto* out = static_cast<ByteBuffer*>(gif->UserData);
-    out->insert(out->end(), data, data + length);
+    auto* sink = static_cast<Sink*>(gif->UserData);
+    try {
+        sink->out.insert(sink->out.end(), data, data + length);
+    } catch (...) {  // giflib sees a failed write
+        sink->outOfMemory = true;
+        return 0;
+    }
     return length;
 }
 
@@ -169,13 +216,15 @@ ByteBuffer EncodeGif(const Bitmap& image, const SaveOptions&) {
     std::unique_ptr<ColorMapObject, MapDeleter> map(GifMakeMapObject(tableSize, table.data()));
     if (!map) Fail("not enough memory");
 
-    ByteBuffer out;
+    Sink sink;
     int error = 0;
-    std::unique_ptr<GifFileType, GifWriterCloser> gif(EGifOpen(&out, WriteBytes, &error));
+    std::unique_ptr<GifFileType, GifWriterCloser> gif(EGifOpen(&sink, WriteBytes, &error));
     if (!gif) Fail(GifErrorString(error) ? GifErrorString(error) : "GIF error");
     EGifSetGifVersion(gif.get(), true);
     auto check = [&](int rc) {
-        if (rc == GIF_ERROR) Fail(GifErrorString(gif->Error) ? GifErrorString(gif->Error) : "GIF error");
+        if (rc != GIF_ERROR) return;
+        if (sink.outOfMemory) throw std::bad_alloc();
+        Fail(GifErrorString(gif->Error) ? GifErrorString(gif->Error) : "GIF error");
     };
     check(EGifPutScreenDesc(gif.get(), image.Width(), image.Height(), 8, 0, map.get()));
     if (transparentIndex >= 0) {
@@ -190,8 +239,11 @@ ByteBuffer EncodeGif(const Bitmap& image, const SaveOptions&) {
     for (int y = 0; y < image.Height(); ++y)
         check(EGifPutLine(gif.get(), q.indices.data() + std::size_t(y) * std::size_t(image.Width()), image.Width()));
     GifFileType* raw = gif.release();
-    if (EGifCloseFile(raw, &error) == GIF_ERROR) Fail(GifErrorString(error) ? GifErrorString(error) : "GIF error");
-    return out;
+    if (EGifCloseFile(raw, &error) == GIF_ERROR) {
+        if (sink.outOfMemory) throw std::bad_alloc();
+        Fail(GifErrorString(error) ? GifErrorString(error) : "GIF error");
+    }
+    return std::move(sink.out);
 }
 
 }  // namespace

@@ -47,7 +47,10 @@ OPJ_BOOL StreamSeek(OPJ_OFF_T n, void* user) {
 void OnError(const char* msg, void* user) {
     auto* s = static_cast<Source*>(user);
     if (s->error.empty() && msg) {
-        s->error = msg;
+        try {  // no C++ exception may cross OpenJPEG's frames
+            s->error = msg;
+        } catch (...) {
+        }
         while (!s->error.empty() && (s->error.back() == '\n' || s->error.back() == ' ')) s->error.pop_back();
     }
 }

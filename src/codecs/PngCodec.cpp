@@ -37,9 +37,16 @@ void ReadData(png_structp png, png_bytep out, png_size_t length) {
     ctx->pos += length;
 }
 
+// No C++ exception may cross libpng's frames: a failed append becomes libpng's own error.
 void WriteData(png_structp png, png_bytep data, png_size_t length) {
     auto* ctx = static_cast<Context*>(png_get_io_ptr(png));
-    ctx->out->insert(ctx->out->end(), data, data + length);
+    bool failed = false;
+    try {
+        ctx->out->insert(ctx->out->end(), data, data + length);
+    } catch (...) {
+        failed = true;
+    }
+    if (failed) png_error(png, "not enough memory");  // after the handler: longjmp out of no catch
 }
 void FlushData(png_structp) {}
 

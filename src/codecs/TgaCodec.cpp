@@ -120,9 +120,13 @@ LoadedImage DecodeTga(Bytes bytes) {
             anyAlpha |= src[sx].a != 0;
         }
     }
-    // Many writers declare no alpha bits, or leave every alpha value 0: both mean opaque.
-    bool hasAlphaData = (bits == 32 || (bits == 16 && base != 1) || (base == 1 && (mapBits == 32 || mapBits == 16)));
-    if (!hasAlphaData || !anyAlpha || (alphaBits == 0 && base != 3)) image.RemoveAlpha();
+    // Many writers declare no alpha bits, or leave every alpha value 0: both mean opaque. In a
+    // colour-mapped file the declared bits describe the index, which has none; the alpha is the
+    // colour map's, a byte in every 32-bit entry.
+    bool keepAlpha = base == 1   ? mapBits == 32 || (mapBits == 16 && alphaBits > 0)
+                     : base == 3 ? bits == 16
+                                 : (bits == 32 || bits == 16) && alphaBits > 0;
+    if (!keepAlpha || !anyAlpha) image.RemoveAlpha();
     else DropOpaqueAlpha(image);
     LoadedImage result;
     result.bitmap = std::move(image);

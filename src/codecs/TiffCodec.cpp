@@ -1,7 +1,8 @@
-// TIFF through libtiff, the first page. Plain 8-bit RGB/greyscale (with or without alpha) is read
-// sample-exact; everything else (palette, 16-bit, planar, YCbCr, CMYK, odd bit depths) goes through
+// TIFF through libtiff, the first page. Chunky 8- and 16-bit RGB/greyscale (with or without alpha)
+// is read sample-exact; everything else (palette, planar, YCbCr, CMYK, odd bit depths) goes through
 // libtiff's RGBA reader. Orientation is applied afterwards for every case. libtiff reports errors
-// through per-file handlers and return codes; no longjmp is involved.
+// through per-file handlers and return codes; no longjmp is involved. Its callbacks below never
+// let a C++ exception into libtiff's C frames.
 #include <tiffio.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <new>
 
 #include "codecs/CodecInternal.h"
 #include "codecs/Exif.h"
@@ -24,6 +27,7 @@ struct MemoryFile {
     std::size_t size = 0;
     std::size_t pos = 0;
     std::string error;
+    bool outOfMemory = false;  // a write could not grow the buffer
 };
 
 tsize_t MemRead(thandle_t h, tdata_t buf, tsize_t size) {
@@ -40,7 +44,12 @@ tsize_t MemWrite(thandle_t h, tdata_t buf, tsize_t size) {
     auto* f = static_cast<MemoryFile*>(h);
     if (!f->out || size < 0) return -1;
     std::size_t end = f->pos + std::size_t(size);
-    if (end > f->out->size()) f->out->resize(end);
+    try {
+        if (end > f->out->size()) f->out->resize(end);
+    } catch (...) {
+        f->outOfMemory = true;
+        return -1;
+    }
     std::memcpy(f->out->data() + f->pos, buf, std::size_t(size));
     f->pos = end;
     f->size = f->out->size();
@@ -66,11 +75,25 @@ int OnError(TIFF*, void* user, const char*, const char* fmt, va_list ap) {
     if (f->error.empty()) {
         char text[512];
         std::vsnprintf(text, sizeof text, fmt, ap);
-        f->error = text;
+        try {
+            f->error = text;
+        } catch (...) {  // the reason is lost, the failure is still reported
+        }
     }
     return 1;
 }
+// Warnings describe damage libtiff works around; the image either reads or fails with an error.
 int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// A few libtiff messages bypass the per-file handlers and go to process-wide ones that print on
+// standard error. Those are silenced once: every failure is reported through its error instead.
+void SilenceGlobalHandlers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TIFFSetErrorHandler(nullptr);
+        TIFFSetWarningHandler(nullptr);
+    });
+}
 
 struct TiffCloser {
     void operator()(TIFF* t) const { TIFFClose(t); }
@@ -78,6 +101,7 @@ struct TiffCloser {
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
 TiffPtr Open(MemoryFile& file, const char* mode) {
+    SilenceGlobalHandlers();
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(opts, OnError, &file);
     TIFFOpenOptionsSetWarningHandlerExtR(opts, OnWarning, &file);
@@ -90,6 +114,7 @@ TiffPtr Open(MemoryFile& file, const char* mode) {
 }
 
 [[noreturn]] void TiffFail(const MemoryFile& f, const char* fallback) {
+    if (f.outOfMemory) throw std::bad_alloc();
     Fail(f.error.empty() ? fallback : f.error);
 }
 
@@ -98,7 +123,9 @@ bool SniffTiff(Bytes b) {
            StartsWith(b, std::string_view("II+\0", 4)) || StartsWith(b, std::string_view("MM\0+", 4));
 }
 
-// Sample-exact path for 8-bit chunky RGB(A) and grey(+alpha) with unassociated or no alpha.
+// Sample-exact path for chunky 8- and 16-bit RGB(A) and grey(+alpha). Reading 16-bit samples
+// here rather than through the RGBA reader keeps the colour of nearly transparent pixels, which
+// that reader premultiplies away at 8 bits.
 bool ReadDirect(TIFF* tif, MemoryFile& file, Bitmap& image) {
     std::uint16_t bits = 0, spp = 0, photometric = 0, planar = 0, extraCount = 0;
     std::uint16_t* extra = nullptr;
@@ -107,22 +134,40 @@ bool ReadDirect(TIFF* tif, MemoryFile& file, Bitmap& image) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) return false;
-    if (bits != 8 || planar != PLANARCONFIG_CONTIG) return false;
+    if ((bits != 8 && bits != 16) || planar != PLANARCONFIG_CONTIG) return false;
     int colour = photometric == PHOTOMETRIC_RGB ? 3 : photometric == PHOTOMETRIC_MINISBLACK ? 1 : 0;
     if (!colour || spp < colour || spp > colour + 1) return false;
     bool alpha = spp == colour + 1;
-    if (alpha && (extraCount != 1 || !extra || extra[0] != EXTRASAMPLE_UNASSALPHA)) return false;
+    bool associated = false;
+    if (alpha) {
+        if (extraCount != 1 || !extra) return false;
+        associated = extra[0] == EXTRASAMPLE_ASSOCALPHA;
+        if (!associated && extra[0] != EXTRASAMPLE_UNASSALPHA) return false;
+    }
 
     int width = image.Width(), height = image.Height();
+    const std::size_t pixelBytes = std::size_t(spp) * (bits / 8);
+    const std::uint32_t full = bits == 16 ? 65535 : 255;
     if (alpha) image.AllocateAlpha();
+    // libtiff hands out samples in the machine's byte order.
+    auto sample = [&](const std::uint8_t* px, int i) -> std::uint32_t {
+        if (bits == 8) return px[i];
+        std::uint16_t v;
+        std::memcpy(&v, px + 2 * i, 2);
+        return v;
+    };
+    auto to8 = [&](std::uint32_t v) { return std::uint8_t(bits == 8 ? v : (v * 255 + 32767) / 65535); };
     auto put = [&](const std::uint8_t* src, int x, int y, int n) {
         std::uint8_t* out = image.Row(y) + 3 * std::size_t(x);
         std::uint8_t* a = alpha ? image.AlphaRow(y) + x : nullptr;
-        for (int i = 0; i < n; ++i, src += spp, out += 3) {
-            out[0] = src[0];
-            out[1] = src[colour == 3 ? 1 : 0];
-            out[2] = src[colour == 3 ? 2 : 0];
-            if (a) a[i] = src[colour];
+        for (int i = 0; i < n; ++i, src += pixelBytes, out += 3) {
+            std::uint32_t c[3] = {sample(src, 0), sample(src, colour == 3 ? 1 : 0), sample(src, colour == 3 ? 2 : 0)};
+            std::uint32_t av = alpha ? sample(src, colour) : full;
+            // Premultiplied samples are straightened at their own precision.
+            if (associated && av && av < full)
+                for (std::uint32_t& v : c) v = std::uint32_t(std::min<std::uint64_t>(full, (std::uint64_t(v) * full + av / 2) / av));
+            out[0] = to8(c[0]), out[1] = to8(c[1]), out[2] = to8(c[2]);
+            if (a) a[i] = to8(av);
         }
     };
     if (TIFFIsTiled(tif)) {
@@ -130,7 +175,7 @@ bool ReadDirect(TIFF* tif, MemoryFile& file, Bitmap& image) {
         TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
         TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
         tmsize_t tileSize = TIFFTileSize(tif);
-        if (tw == 0 || th == 0 || tileSize <= 0 || std::uint64_t(tw) * th * spp > std::uint64_t(tileSize))
+        if (tw == 0 || th == 0 || tileSize <= 0 || std::uint64_t(tw) * th * pixelBytes > std::uint64_t(tileSize))
             TiffFail(file, "invalid tile size");
         auto buffer = std::make_unique<std::uint8_t[]>(std::size_t(tileSize));  // zeroed: a short tile leaves no garbage
         for (std::uint32_t ty = 0; ty < std::uint32_t(height); ty += th)
@@ -138,13 +183,13 @@ bool ReadDirect(TIFF* tif, MemoryFile& file, Bitmap& image) {
                 if (TIFFReadTile(tif, buffer.get(), tx, ty, 0, 0) < 0) TiffFail(file, "cannot read a tile");
                 int n = int(std::min<std::uint32_t>(tw, std::uint32_t(width) - tx));
                 for (std::uint32_t r = 0; r < th && ty + r < std::uint32_t(height); ++r)
-                    put(buffer.get() + std::size_t(r) * tw * spp, int(tx), int(ty + r), n);
+                    put(buffer.get() + std::size_t(r) * tw * pixelBytes, int(tx), int(ty + r), n);
             }
     } else {
         std::uint32_t rowsPerStrip = 0;
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
         rowsPerStrip = std::min<std::uint32_t>(std::max<std::uint32_t>(rowsPerStrip, 1), std::uint32_t(height));
-        std::size_t rowBytes = std::size_t(width) * spp;
+        std::size_t rowBytes = std::size_t(width) * pixelBytes;
         tmsize_t stripSize = TIFFStripSize(tif);
         if (stripSize <= 0 || std::uint64_t(stripSize) < rowBytes * rowsPerStrip) TiffFail(file, "invalid strip size");
         auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(stripSize));
@@ -212,6 +257,9 @@ LoadedImage DecodeTiff(Bytes bytes) {
     DropOpaqueAlpha(image);
     ApplyOrientation(image, orientation);
     result.bitmap = std::move(image);
+    // Only the first page is read; the caller tells the user when there are more. Counting walks
+    // the directory links only (libtiff guards against loops), not the pages themselves.
+    result.frames = std::max(1, int(TIFFNumberOfDirectories(tif.get())));
     return result;
 }
 

@@ -117,6 +117,7 @@ TEST(Readers, BmpTopDownAndRle4) {
     EXPECT_EQ(b.Pixel(1, 0), MakeColor(0, 0, 0));
     EXPECT_EQ(b.Alpha(2, 0), 255);
     EXPECT_EQ(b.Alpha(3, 0), 0) << "a pixel the stream skips stays transparent";
+    EXPECT_EQ(b.Pixel(3, 0), kBlack) << "and black, not what the memory held";
 }
 
 // TGA origin bits: our writer stores top-down; flipping the bits and the data must give the same image.
@@ -134,6 +135,48 @@ TEST(Readers, TgaEveryOrigin) {
             }
         EXPECT_EQ(MaxDifference(pattern, Load(bytes, "o.tga").bitmap), 0) << "origin " << origin;
     }
+}
+
+// Alpha that the usual readers lose: a colour map's alpha in a colour-mapped TGA (the descriptor
+// declares none, the index having no alpha bits), and 16-bit TIFF samples whose nearly transparent
+// pixels keep their exact colour (2 of 255: premultiplied at 8 bits they would come back wrong).
+TEST(Readers, PaletteAlphaAndSixteenBitAlphaKeepTheirColours) {
+    static constexpr std::uint8_t kMapAlpha[6] = {255, 128, 0, 255, 2, 200};
+    Bitmap tga = Pattern(6);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) tga.SetPixelAlpha(x, y, kMapAlpha[(x + 2 * y) % 6]);
+    Bitmap tiff = Pattern(6);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) tiff.SetPixelAlpha(x, y, std::uint8_t((x + y) % 3 == 0 ? 0 : (x + y) % 3 == 1 ? 2 : 255));
+    for (const auto& [file, expected] : {std::pair{"tga-colormapped-alpha.tga", tga}, {"tiff-16bit-rgba.tif", tiff}}) {
+        Bitmap b = LoadBitmap(Fixture(file));
+        EXPECT_TRUE(b.HasAlpha()) << file;
+        EXPECT_EQ(MaxDifference(expected, b), 0) << file;
+    }
+}
+
+// Only the first frame or page is read; the file's count comes back and, through the note
+// handler, one note per file however often it is loaded.
+std::vector<std::string> g_notes;
+TEST(Readers, FirstOfManyFramesIsKeptWithOneNote) {
+    g_notes.clear();
+    SetImageNoteHandler([](const std::string& note) { g_notes.push_back(note); });
+    struct Restore {
+        ~Restore() { SetImageNoteHandler(nullptr); }
+    } restore;
+    struct Case {
+        const char* file;
+        int frames;
+    } cases[] = {{"gif-3-frames.gif", 3}, {"tiff-2-pages.tif", 2}, {"gif-interlaced.gif", 1}, {"tiff-palette.tif", 1}};
+    for (const Case& c : cases) {
+        for (int again = 0; again < 2; ++again) {
+            LoadedImage loaded = LoadImageFile(Fixture(c.file));
+            EXPECT_EQ(loaded.frames, c.frames) << c.file;
+            EXPECT_EQ(MaxDifference(Pattern(6), loaded.bitmap), 0) << c.file;
+        }
+    }
+    EXPECT_EQ(g_notes, (std::vector<std::string>{"note " + Fixture("gif-3-frames.gif").string() + ": first of 3 frames kept",
+                                                 "note " + Fixture("tiff-2-pages.tif").string() + ": first of 2 frames kept"}));
 }
 
 TEST(Readers, PnmAllSixKinds) {

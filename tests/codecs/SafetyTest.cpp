@@ -73,8 +73,38 @@ TEST(Safety, HostileHeadersAreRefusedBeforeAllocating) {
         {"bad-depth.bmp", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,
                            1, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"not-an-image.dat", {'h', 'e', 'l', 'l', 'o'}},
+        // RLE8 claiming 16000 x 16000 with a stream that never ends: refused before the image's
+        // gigabyte is taken.
+        {"rle-huge.bmp", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 58, 0, 0, 0, 40, 0, 0, 0, 0x80, 0x3E, 0, 0, 0x80, 0x3E, 0, 0,
+                          1, 0, 8, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,
+                          0, 0, 0, 0, 5, 1, 5, 1, 0, 0}},
     };
     for (const auto& c : cases) ExpectRefused(c.bytes, c.name, "hostile");
+}
+
+// libtiff's complaints about damaged files end up in the failure reason (or nowhere), never
+// printed on standard error behind the program's back.
+TEST(Safety, TiffMessagesStayOffStandardError) {
+    std::vector<std::uint8_t> lzw = ReadBytes(Fixture("tiff-strips-lzw.tif"));
+    std::vector<std::uint8_t> pages = ReadBytes(Fixture("tiff-2-pages.tif"));
+    std::vector<std::vector<std::uint8_t>> damaged = {
+        {'I', 'I', 42, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},  // directory beyond the end
+        {'I', 'I', 42, 0, 8, 0, 0, 0, 0xFF, 0xFF, 0, 0},      // directory count beyond the end
+        {lzw.begin(), lzw.begin() + std::ptrdiff_t(lzw.size() / 2)},
+        {pages.begin(), pages.end() - 40},                    // the second page's directory cut
+    };
+    for (std::size_t i = 0; i < lzw.size(); i += 7) {  // garbage through the strips and directory
+        damaged.push_back(lzw);
+        damaged.back()[i] ^= 0x5A;
+    }
+    ::testing::internal::CaptureStderr();
+    for (const auto& bytes : damaged) {
+        try {
+            Load(bytes, "damaged.tif");
+        } catch (const Error&) {
+        }
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(Safety, PixelLimitAppliesToEveryReader) {
