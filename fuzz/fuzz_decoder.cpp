@@ -19,12 +19,17 @@ namespace {
 std::uint8_t g_fill = 0;
 }  // namespace
 
-// Every fresh heap block starts as g_fill. The plain and array forms are replaced together, so
-// every block is freed by the same pair that made it.
-void* operator new(std::size_t n) {
+// Every fresh heap block starts as g_fill. All unaligned forms are replaced together, so every
+// block is freed by the same family that made it.
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
     void* p = std::malloc(n ? n : 1);
+    if (p) std::memset(p, g_fill, n);
+    return p;
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void* operator new(std::size_t n) {
+    void* p = operator new(n, std::nothrow);
     if (!p) throw std::bad_alloc();
-    std::memset(p, g_fill, n);
     return p;
 }
 void* operator new[](std::size_t n) { return operator new(n); }
@@ -32,6 +37,8 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -64,7 +71,8 @@ std::optional<LoadedImage> Decode(const std::uint8_t* data, std::size_t size) {
 
 void ExpectSame(const LoadedImage& a, const LoadedImage& b) {
     const Bitmap &x = a.bitmap, &y = b.bitmap;
-    if (x.Width() != y.Width() || x.Height() != y.Height() || x.HasAlpha() != y.HasAlpha()) Differs("the image's shape");
+    if (x.Width() != y.Width() || x.Height() != y.Height() || x.HasAlpha() != y.HasAlpha())
+        Differs("the image's shape");
     if (a.frames != b.frames) Differs("the frame count");
     if (x.PixelCount() && std::memcmp(x.Data(), y.Data(), x.PixelCount() * 3) != 0) Differs("a colour");
     if (x.HasAlpha() && std::memcmp(x.AlphaData(), y.AlphaData(), x.PixelCount()) != 0) Differs("an alpha value");

@@ -165,7 +165,8 @@ bool ReadDirect(TIFF* tif, MemoryFile& file, Bitmap& image) {
             std::uint32_t av = alpha ? sample(src, colour) : full;
             // Premultiplied samples are straightened at their own precision.
             if (associated && av && av < full)
-                for (std::uint32_t& v : c) v = std::uint32_t(std::min<std::uint64_t>(full, (std::uint64_t(v) * full + av / 2) / av));
+                for (std::uint32_t& v : c)
+                    v = std::uint32_t(std::min<std::uint64_t>(full, (std::uint64_t(v) * full + av / 2) / av));
             out[0] = to8(c[0]), out[1] = to8(c[1]), out[2] = to8(c[2]);
             if (a) a[i] = to8(av);
         }
@@ -177,9 +178,12 @@ bool ReadDirect(TIFF* tif, MemoryFile& file, Bitmap& image) {
         tmsize_t tileSize = TIFFTileSize(tif);
         if (tw == 0 || th == 0 || tileSize <= 0 || std::uint64_t(tw) * th * pixelBytes > std::uint64_t(tileSize))
             TiffFail(file, "invalid tile size");
-        auto buffer = std::make_unique<std::uint8_t[]>(std::size_t(tileSize));  // zeroed: a short tile leaves no garbage
+        auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(tileSize));
         for (std::uint32_t ty = 0; ty < std::uint32_t(height); ty += th)
             for (std::uint32_t tx = 0; tx < std::uint32_t(width); tx += tw) {
+                // libtiff reports success for data that ends early and leaves the rest of the
+                // buffer as it was: cleared, the missing part is black rather than old memory.
+                std::memset(buffer.get(), 0, std::size_t(tileSize));
                 if (TIFFReadTile(tif, buffer.get(), tx, ty, 0, 0) < 0) TiffFail(file, "cannot read a tile");
                 int n = int(std::min<std::uint32_t>(tw, std::uint32_t(width) - tx));
                 for (std::uint32_t r = 0; r < th && ty + r < std::uint32_t(height); ++r)
@@ -196,6 +200,7 @@ bool ReadDirect(TIFF* tif, MemoryFile& file, Bitmap& image) {
         for (std::uint32_t y = 0; y < std::uint32_t(height); y += rowsPerStrip) {
             std::uint32_t rows = std::min(rowsPerStrip, std::uint32_t(height) - y);
             tmsize_t want = tmsize_t(rowBytes * rows);
+            std::memset(buffer.get(), 0, std::size_t(want));  // as for tiles
             tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, 0), buffer.get(), want);
             if (got < want) TiffFail(file, "cannot read a strip");
             for (std::uint32_t r = 0; r < rows; ++r) put(buffer.get() + r * rowBytes, 0, int(y + r), width);

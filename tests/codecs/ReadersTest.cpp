@@ -147,12 +147,21 @@ TEST(Readers, PaletteAlphaAndSixteenBitAlphaKeepTheirColours) {
         for (int x = 0; x < 7; ++x) tga.SetPixelAlpha(x, y, kMapAlpha[(x + 2 * y) % 6]);
     Bitmap tiff = Pattern(6);
     for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 7; ++x) tiff.SetPixelAlpha(x, y, std::uint8_t((x + y) % 3 == 0 ? 0 : (x + y) % 3 == 1 ? 2 : 255));
+        for (int x = 0; x < 7; ++x)
+            tiff.SetPixelAlpha(x, y, std::uint8_t((x + y) % 3 == 0 ? 0 : (x + y) % 3 == 1 ? 2 : 255));
     for (const auto& [file, expected] : {std::pair{"tga-colormapped-alpha.tga", tga}, {"tiff-16bit-rgba.tif", tiff}}) {
         Bitmap b = LoadBitmap(Fixture(file));
         EXPECT_TRUE(b.HasAlpha()) << file;
         EXPECT_EQ(MaxDifference(expected, b), 0) << file;
     }
+}
+
+// A strip whose data ends early reads without an error from libtiff: what is missing is black,
+// never what the memory held before.
+TEST(Readers, ShortTiffStripLeavesBlackNotOldMemory) {
+    Bitmap b = LoadBitmap(Fixture("tiff-short-deflate.tif"));
+    ASSERT_EQ(b.Height(), 5);
+    for (int x = 0; x < 7; ++x) EXPECT_EQ(b.Pixel(x, 4), kBlack) << x;
 }
 
 // Only the first frame or page is read; the file's count comes back and, through the note
@@ -175,8 +184,9 @@ TEST(Readers, FirstOfManyFramesIsKeptWithOneNote) {
             EXPECT_EQ(MaxDifference(Pattern(6), loaded.bitmap), 0) << c.file;
         }
     }
-    EXPECT_EQ(g_notes, (std::vector<std::string>{"note " + Fixture("gif-3-frames.gif").string() + ": first of 3 frames kept",
-                                                 "note " + Fixture("tiff-2-pages.tif").string() + ": first of 2 frames kept"}));
+    EXPECT_EQ(g_notes, (std::vector<std::string>{
+                           "note " + Fixture("gif-3-frames.gif").string() + ": first of 3 frames kept",
+                           "note " + Fixture("tiff-2-pages.tif").string() + ": first of 2 frames kept"}));
 }
 
 TEST(Readers, PnmAllSixKinds) {
