@@ -22,18 +22,24 @@ constexpr char16_t kCp1251High[64] = {
 
 bool IsAsciiLetter(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// Both code pages put letters at 0xC0..0xFF: Cyrillic in 1251, accented Latin in 1252. Russian
-// words are made of such bytes only, so they stand next to each other; accented Latin letters sit
-// mostly alone among plain ASCII letters ("café", "Größe"). The file goes with the majority.
+// Both code pages put letters at 0xC0..0xFF: Cyrillic in 1251, accented Latin in 1252. A Russian
+// word is a run of such bytes, mostly three or more; accented Latin letters come one or two at a
+// time inside words of plain ASCII letters ("café", "Größe"). Runs that show neither (a lone "à",
+// the Russian "на") decide nothing; the file goes with the majority, Western when undecided.
 bool LooksLikeCp1251(std::string_view text) {
     std::size_t cyrillic = 0, latin = 0;
     const auto at = [&](std::size_t i) { return std::uint8_t(text[i]); };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (at(i) < 0xC0) continue;
-        const bool highBefore = i > 0 && at(i - 1) >= 0xC0;
-        const bool highAfter = i + 1 < text.size() && at(i + 1) >= 0xC0;
-        if (highBefore || highAfter) ++cyrillic;
-        else if ((i > 0 && IsAsciiLetter(at(i - 1))) || (i + 1 < text.size() && IsAsciiLetter(at(i + 1)))) ++latin;
+    for (std::size_t i = 0; i < text.size();) {
+        if (at(i) < 0xC0) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && at(end) >= 0xC0) ++end;
+        const bool besideLatin = (i > 0 && IsAsciiLetter(at(i - 1))) || (end < text.size() && IsAsciiLetter(at(end)));
+        if (end - i >= 3) cyrillic += end - i;
+        else if (besideLatin) latin += end - i;
+        i = end;
     }
     return cyrillic > latin;
 }

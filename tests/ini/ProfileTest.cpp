@@ -149,9 +149,17 @@ TEST(Profile, WindowsCodePagesAreToldApart) {
         const Profile p = Profile::Load(std::filesystem::path(VELMORA_FIXTURES) / "ini" / c.file);
         EXPECT_EQ(p.Read(c.section, c.key), c.expected) << c.file << " [" << c.section << "] " << c.key;
     }
-    // One accented word among Latin text stays Western; a lone Cyrillic word is Cyrillic.
-    EXPECT_EQ(Profile::Parse("[s]\nk=r\xE9sum\xE9\n").Read("s", "k"), "résumé");
-    EXPECT_EQ(Profile::Parse("[s]\nk=\xCB\xEE\xE3\xEE\n").Read("s", "k"), "Лого");
+    // Short texts: accented letters in Latin words, even two in a row, stay Western; one Russian
+    // word is Cyrillic; a lone letter decides nothing and stays Western.
+    const std::pair<const char*, const char*> texts[] = {
+        {"r\xE9sum\xE9", "résumé"},
+        {"Gr\xF6\xDF" "e s\xFC\xDF", "Größe süß"},
+        {"\xCB\xEE\xE3\xEE", "Лого"},
+        {"\xCB\xEE\xE3\xEE \xED\xE0 \xF4\xEE\xF2\xEE", "Лого на фото"},
+        {"Photo \xE0 Paris", "Photo à Paris"},
+    };
+    for (const auto& [raw, expected] : texts)
+        EXPECT_EQ(Profile::Parse(std::string("[s]\nk=") + raw + "\n").Read("s", "k"), expected) << expected;
 }
 
 // Sections are found through an index: each of many answers for itself, the first of a repeated
