@@ -102,8 +102,8 @@ struct Palette {
     }
 };
 
-// Walks an RLE stream without drawing: `draw` (null for a dry run) gets each stored row (counted
-// from the bottom), column and palette index. Throws when the stream is cut short.
+// Walks an RLE stream: `draw` gets each stored row (counted from the bottom), column and palette
+// index, and may ignore them for a dry run. Throws when the stream is cut short.
 template <typename Draw>
 void WalkRle(ByteReader r, bool rle4, std::int64_t height, Draw&& draw) {
     std::int64_t x = 0, y = 0;

@@ -68,17 +68,21 @@ LoadedImage RunDecoder(const Codec& codec, Bytes bytes) {
 
 std::atomic<ImageNoteHandler> g_noteHandler{nullptr};
 
-// A file loaded again (a picture watermark in every worker, a preview) is noted only once.
-void Note(const std::string& name, const std::string& text) {
+// A file loaded again (a picture watermark in every worker, a preview) is noted only once. A note
+// that cannot be passed on never fails the load it describes.
+void Note(const std::string& name, const std::string& text) noexcept {
     ImageNoteHandler handler = g_noteHandler.load();
     if (!handler) return;
     static std::mutex mutex;
     static std::unordered_set<std::string> noted;
-    {
-        std::lock_guard lock(mutex);
-        if (!noted.insert(name).second) return;
+    try {
+        {
+            std::lock_guard lock(mutex);
+            if (!noted.insert(name).second) return;
+        }
+        handler("note " + name + ": " + text);
+    } catch (...) {
     }
-    handler("note " + name + ": " + text);
 }
 
 void NoteExtraFrames(const LoadedImage& image, const std::string& name) {
