@@ -240,17 +240,18 @@ std::vector<fs::path> PictureFolders(const fs::path& projectDir) {
 }
 
 std::optional<fs::path> FindPicture(const std::string& stored, const fs::path& projectDir) {
-    if (IsWindowsAbsolute(stored)) {
-        if (Exists(stored)) return std::nullopt;  // a file of that very name is here
-    } else {
+    if (!IsWindowsAbsolute(stored)) {
         std::string portable = stored;
         std::replace(portable.begin(), portable.end(), '\\', '/');
         const fs::path picture(portable);
         if (picture.is_absolute()) return std::nullopt;
         const fs::path beside = (projectDir / picture).lexically_normal();
         if (Exists(beside)) return beside;
-        if (Exists(picture)) return picture;  // relative to the working folder, as before
+        if (Exists(picture) && portable != stored) return picture;  // relative to the working folder
+        return std::nullopt;
     }
+    if (Exists(stored)) return std::nullopt;  // a file of that very name is here
+    // Another computer's path: the same file name where this program keeps pictures.
     const std::string name = stored.substr(stored.find_last_of("/\\") + 1);
     if (name.empty() || name == "." || name == "..") return std::nullopt;
     for (const fs::path& folder : PictureFolders(projectDir))

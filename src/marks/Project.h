@@ -43,9 +43,9 @@ MarksList LoadProject(const std::filesystem::path& path);
 
 // A picture named by a relative path is taken from beside the project file when it is there, so a
 // project and its pictures can move together and render the same from any working folder; "\" in
-// a stored path is a separator. A picture that is not where the project says (an absolute Windows
-// path, a relative one found nowhere) is looked for by its file name beside the project and in the
-// "library" folders. A picture found nowhere keeps its stored path, so loading it names that path.
+// a stored relative path is a separator. An absolute Windows path that does not exist here is
+// looked for by its file name beside the project and in the "library" folders. A picture found
+// nowhere keeps its stored path, so loading it fails naming that path.
 void ResolvePicturePaths(MarksList& list, const std::filesystem::path& projectPath);
 
 // The section names a list is saved under: trimmed, "]" replaced, empty ones "Watermark N",

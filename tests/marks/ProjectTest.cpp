@@ -189,7 +189,7 @@ TEST(MarksProject, PicturePathsFromWindowsAreFound) {
         {"C:\\Program Files\\Watermark\\library\\stamp-9q.png", dir / "library" / "stamp-9q.png"},
         {"c:/Users/anna/beside.png", projects / "beside.png"},
         {"\\\\server\\share\\beside.png", projects / "beside.png"},
-        {"library\\stamp-9q.png", dir / "library" / "stamp-9q.png"},
+        {"library\\stamp-9q.png", {}},  // relative: only beside the project or the working folder
         {"C:\\Program Files\\Watermark\\library\\missing-9q.png", {}},
         {"sub\\missing-9q.png", {}},
         {"/pictures/absolute-9q.png", {}},
