@@ -45,11 +45,11 @@ namespace {
 using velmora::Bitmap;
 using velmora::LoadedImage;
 
-// Large planes are recycled through a pool rather than the heap: empty it of planes earlier
-// inputs left, then stock it with planes of the fill for an image of this size (colour and alpha,
-// a few of each for turned and working copies).
+// Large planes are recycled through a pool rather than the heap: stock it with planes of the fill
+// for an image of this size (colour and alpha, a few of each for turned and working copies). The
+// pool hands out the closest fit first, so these are the ones a decode of this size gets. (Emptying
+// the pool first would make every later plane a fresh page-faulted block: far fewer runs a second.)
 void StockPlanePool(int width, int height) {
-    Bitmap::ReleasePooledPlanes();
     std::vector<Bitmap> planes;
     for (int i = 0; i < 4; ++i) {
         planes.push_back(Bitmap::Uninitialized(width, height, true));
