@@ -1,6 +1,6 @@
-// TIFF through libtiff, the first page. Chunky 8- and 16-bit RGB/greyscale (with or without alpha)
-// is read sample-exact; everything else (palette, planar, YCbCr, CMYK, odd bit depths) goes through
-// libtiff's RGBA reader. Orientation is applied afterwards for every case. libtiff reports errors
+// TIFF through libtiff, the first page. 8- and 16-bit RGB/greyscale (with or without alpha,
+// chunky or planar) is read sample-exact; everything else (palette, YCbCr, CMYK, odd bit depths)
+// goes through libtiff's RGBA reader. Orientation is applied afterwards for every case. libtiff reports errors
 // through per-file handlers and return codes; no longjmp is involved. Its callbacks below never
 // let a C++ exception into libtiff's C frames.
 #include <tiffio.h>
@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "codecs/CodecInternal.h"
 #include "codecs/Exif.h"
@@ -123,9 +124,9 @@ bool SniffTiff(Bytes b) {
            StartsWith(b, std::string_view("II+\0", 4)) || StartsWith(b, std::string_view("MM\0+", 4));
 }
 
-// Sample-exact path for chunky 8- and 16-bit RGB(A) and grey(+alpha). Reading 16-bit samples
-// here rather than through the RGBA reader keeps the colour of nearly transparent pixels, which
-// that reader premultiplies away at 8 bits.
+// Sample-exact path for 8- and 16-bit RGB(A) and grey(+alpha), chunky or planar. Reading 16-bit
+// samples here rather than through the RGBA reader keeps the colour of nearly transparent pixels,
+// which that reader premultiplies away at 8 bits.
 bool ReadDirect(TIFF* tif, MemoryFile& file, Bitmap& image) {
     std::uint16_t bits = 0, spp = 0, photometric = 0, planar = 0, extraCount = 0;
     std::uint16_t* extra = nullptr;
@@ -134,7 +135,7 @@ bool ReadDirect(TIFF* tif, MemoryFile& file, Bitmap& image) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) return false;
-    if ((bits != 8 && bits != 16) || planar != PLANARCONFIG_CONTIG) return false;
+    if ((bits != 8 && bits != 16) || (planar != PLANARCONFIG_CONTIG && planar != PLANARCONFIG_SEPARATE)) return false;
     int colour = photometric == PHOTOMETRIC_RGB ? 3 : photometric == PHOTOMETRIC_MINISBLACK ? 1 : 0;
     if (!colour || spp < colour || spp > colour + 1) return false;
     bool alpha = spp == colour + 1;
@@ -145,24 +146,34 @@ bool ReadDirect(TIFF* tif, MemoryFile& file, Bitmap& image) {
         if (!associated && extra[0] != EXTRASAMPLE_UNASSALPHA) return false;
     }
 
-    int width = image.Width(), height = image.Height();
-    const std::size_t pixelBytes = std::size_t(spp) * (bits / 8);
+    const int width = image.Width(), height = image.Height();
+    const std::size_t sampleBytes = bits / 8;
+    // Planar files keep each sample in a plane of its own: one buffer per plane, else one for all.
+    const int planes = planar == PLANARCONFIG_SEPARATE ? spp : 1;
+    const std::size_t pixelBytes = sampleBytes * std::size_t(spp / planes);
     const std::uint32_t full = bits == 16 ? 65535 : 255;
     if (alpha) image.AllocateAlpha();
-    // libtiff hands out samples in the machine's byte order.
-    auto sample = [&](const std::uint8_t* px, int i) -> std::uint32_t {
-        if (bits == 8) return px[i];
+    // Sample k of pixel i of a block read into `buffers` (libtiff hands them out in the machine's
+    // byte order).
+    using Buffers = std::vector<std::unique_ptr<std::uint8_t[]>>;
+    auto sample = [&](const Buffers& buffers, std::size_t i, int k) {
+        const std::uint8_t* p = planes > 1 ? buffers[std::size_t(k)].get() + i * sampleBytes
+                                           : buffers[0].get() + i * pixelBytes + std::size_t(k) * sampleBytes;
+        if (bits == 8) return std::uint32_t(*p);
         std::uint16_t v;
-        std::memcpy(&v, px + 2 * i, 2);
-        return v;
+        std::memcpy(&v, p, 2);
+        return std::uint32_t(v);
     };
     auto to8 = [&](std::uint32_t v) { return std::uint8_t(bits == 8 ? v : (v * 255 + 32767) / 65535); };
-    auto put = [&](const std::uint8_t* src, int x, int y, int n) {
+    // Pixels first..first + n of a block go to (x, y) onwards.
+    auto put = [&](const Buffers& buffers, std::size_t first, int x, int y, int n) {
         std::uint8_t* out = image.Row(y) + 3 * std::size_t(x);
         std::uint8_t* a = alpha ? image.AlphaRow(y) + x : nullptr;
-        for (int i = 0; i < n; ++i, src += pixelBytes, out += 3) {
-            std::uint32_t c[3] = {sample(src, 0), sample(src, colour == 3 ? 1 : 0), sample(src, colour == 3 ? 2 : 0)};
-            std::uint32_t av = alpha ? sample(src, colour) : full;
+        for (int i = 0; i < n; ++i, out += 3) {
+            const std::size_t at = first + std::size_t(i);
+            std::uint32_t c[3] = {sample(buffers, at, 0), sample(buffers, at, colour == 3 ? 1 : 0),
+                                  sample(buffers, at, colour == 3 ? 2 : 0)};
+            std::uint32_t av = alpha ? sample(buffers, at, colour) : full;
             // Premultiplied samples are straightened at their own precision.
             if (associated && av && av < full)
                 for (std::uint32_t& v : c)
@@ -171,6 +182,12 @@ bool ReadDirect(TIFF* tif, MemoryFile& file, Bitmap& image) {
             if (a) a[i] = to8(av);
         }
     };
+    Buffers buffers(static_cast<std::size_t>(planes));
+    // libtiff reports success for data that ends early and leaves the rest of the buffer as it
+    // was: cleared before each read, the missing part is black rather than old memory.
+    auto allocate = [&](tmsize_t size) {
+        for (auto& b : buffers) b = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(size));
+    };
     if (TIFFIsTiled(tif)) {
         std::uint32_t tw = 0, th = 0;
         TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
@@ -178,16 +195,17 @@ bool ReadDirect(TIFF* tif, MemoryFile& file, Bitmap& image) {
         tmsize_t tileSize = TIFFTileSize(tif);
         if (tw == 0 || th == 0 || tileSize <= 0 || std::uint64_t(tw) * th * pixelBytes > std::uint64_t(tileSize))
             TiffFail(file, "invalid tile size");
-        auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(tileSize));
+        allocate(tileSize);
         for (std::uint32_t ty = 0; ty < std::uint32_t(height); ty += th)
             for (std::uint32_t tx = 0; tx < std::uint32_t(width); tx += tw) {
-                // libtiff reports success for data that ends early and leaves the rest of the
-                // buffer as it was: cleared, the missing part is black rather than old memory.
-                std::memset(buffer.get(), 0, std::size_t(tileSize));
-                if (TIFFReadTile(tif, buffer.get(), tx, ty, 0, 0) < 0) TiffFail(file, "cannot read a tile");
+                for (int k = 0; k < planes; ++k) {
+                    std::memset(buffers[std::size_t(k)].get(), 0, std::size_t(tileSize));
+                    if (TIFFReadTile(tif, buffers[std::size_t(k)].get(), tx, ty, 0, std::uint16_t(k)) < 0)
+                        TiffFail(file, "cannot read a tile");
+                }
                 int n = int(std::min<std::uint32_t>(tw, std::uint32_t(width) - tx));
                 for (std::uint32_t r = 0; r < th && ty + r < std::uint32_t(height); ++r)
-                    put(buffer.get() + std::size_t(r) * tw * pixelBytes, int(tx), int(ty + r), n);
+                    put(buffers, std::size_t(r) * tw, int(tx), int(ty + r), n);
             }
     } else {
         std::uint32_t rowsPerStrip = 0;
@@ -196,14 +214,18 @@ bool ReadDirect(TIFF* tif, MemoryFile& file, Bitmap& image) {
         std::size_t rowBytes = std::size_t(width) * pixelBytes;
         tmsize_t stripSize = TIFFStripSize(tif);
         if (stripSize <= 0 || std::uint64_t(stripSize) < rowBytes * rowsPerStrip) TiffFail(file, "invalid strip size");
-        auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t(stripSize));
+        allocate(stripSize);
         for (std::uint32_t y = 0; y < std::uint32_t(height); y += rowsPerStrip) {
             std::uint32_t rows = std::min(rowsPerStrip, std::uint32_t(height) - y);
             tmsize_t want = tmsize_t(rowBytes * rows);
-            std::memset(buffer.get(), 0, std::size_t(want));  // as for tiles
-            tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, 0), buffer.get(), want);
-            if (got < want) TiffFail(file, "cannot read a strip");
-            for (std::uint32_t r = 0; r < rows; ++r) put(buffer.get() + r * rowBytes, 0, int(y + r), width);
+            for (int k = 0; k < planes; ++k) {
+                std::memset(buffers[std::size_t(k)].get(), 0, std::size_t(want));
+                tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, std::uint16_t(k)),
+                                                    buffers[std::size_t(k)].get(), want);
+                if (got < want) TiffFail(file, "cannot read a strip");
+            }
+            for (std::uint32_t r = 0; r < rows; ++r)
+                put(buffers, std::size_t(r) * std::size_t(width), 0, int(y + r), width);
         }
     }
     return true;

@@ -138,8 +138,9 @@ TEST(Readers, TgaEveryOrigin) {
 }
 
 // Alpha that the usual readers lose: a colour map's alpha in a colour-mapped TGA (the descriptor
-// declares none, the index having no alpha bits), and 16-bit TIFF samples whose nearly transparent
-// pixels keep their exact colour (2 of 255: premultiplied at 8 bits they would come back wrong).
+// declares none, the index having no alpha bits), and 16-bit TIFF samples, chunky or planar, whose
+// nearly transparent pixels keep their exact colour (2 of 255: premultiplied at 8 bits they would
+// come back wrong).
 TEST(Readers, PaletteAlphaAndSixteenBitAlphaKeepTheirColours) {
     static constexpr std::uint8_t kMapAlpha[6] = {255, 128, 0, 255, 2, 200};
     Bitmap tga = Pattern(6);
@@ -149,7 +150,8 @@ TEST(Readers, PaletteAlphaAndSixteenBitAlphaKeepTheirColours) {
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x)
             tiff.SetPixelAlpha(x, y, std::uint8_t((x + y) % 3 == 0 ? 0 : (x + y) % 3 == 1 ? 2 : 255));
-    for (const auto& [file, expected] : {std::pair{"tga-colormapped-alpha.tga", tga}, {"tiff-16bit-rgba.tif", tiff}}) {
+    for (const auto& [file, expected] : {std::pair{"tga-colormapped-alpha.tga", tga}, {"tiff-16bit-rgba.tif", tiff},
+                                         {"tiff-16bit-rgba-planar.tif", tiff}}) {
         Bitmap b = LoadBitmap(Fixture(file));
         EXPECT_TRUE(b.HasAlpha()) << file;
         EXPECT_EQ(MaxDifference(expected, b), 0) << file;
