@@ -166,13 +166,23 @@ bool ReadDirect(TIFF* tif, MemoryFile& file, Bitmap& image) {
     };
     auto to8 = [&](std::uint32_t v) { return std::uint8_t(bits == 8 ? v : (v * 255 + 32767) / 65535); };
     // Pixels first..first + n of a block go to (x, y) onwards.
+    // Chunky 8-bit straight samples, by far the most common, are copied without conversions.
+    const bool plain = bits == 8 && planes == 1 && !associated;
+    const int green = colour == 3 ? 1 : 0, blue = colour == 3 ? 2 : 0;
     auto put = [&](const Buffers& buffers, std::size_t first, int x, int y, int n) {
         std::uint8_t* out = image.Row(y) + 3 * std::size_t(x);
         std::uint8_t* a = alpha ? image.AlphaRow(y) + x : nullptr;
+        if (plain) {
+            const std::uint8_t* src = buffers[0].get() + first * pixelBytes;
+            for (int i = 0; i < n; ++i, src += spp, out += 3) {
+                out[0] = src[0], out[1] = src[green], out[2] = src[blue];
+                if (a) a[i] = src[colour];
+            }
+            return;
+        }
         for (int i = 0; i < n; ++i, out += 3) {
             const std::size_t at = first + std::size_t(i);
-            std::uint32_t c[3] = {sample(buffers, at, 0), sample(buffers, at, colour == 3 ? 1 : 0),
-                                  sample(buffers, at, colour == 3 ? 2 : 0)};
+            std::uint32_t c[3] = {sample(buffers, at, 0), sample(buffers, at, green), sample(buffers, at, blue)};
             std::uint32_t av = alpha ? sample(buffers, at, colour) : full;
             // Premultiplied samples are straightened at their own precision.
             if (associated && av && av < full)
