@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "imaging/Simd.h"
+#include "ini/Error.h"
 
 #include "imaging/SimdKernels.h"
 
@@ -62,22 +64,23 @@ Taps MakeTaps(int src, int dst) {
         return t;
     }
     // Area average: target pixel i covers [i·src, (i+1)·src) in units of 1/dst of a source
-    // pixel; each source pixel weighs by the part of it that falls inside.
+    // pixel; each source pixel weighs by the part of it that falls inside. The weights are the
+    // steps of the rounded running coverage, so they never go negative and always sum to kOne
+    // (rounding each weight alone drifts by up to half a unit per tap, which a shrink by a few
+    // hundred times turns into a negative fix-up).
     t.maxTaps = int((src + dst - 1) / dst) + 1;
     t.weights.assign(std::size_t(dst) * std::size_t(t.maxTaps), 0);
+    const auto rounded = [&](std::int64_t covered) { return std::uint32_t((covered * kOne + src / 2) / src); };
     for (int i = 0; i < dst; ++i) {
         const std::int64_t lo = std::int64_t(i) * src, hi = lo + src;
         const int k0 = int(lo / dst), k1 = int((hi - 1) / dst);
         std::uint32_t* w = t.weights.data() + std::size_t(i) * std::size_t(t.maxTaps);
-        std::uint32_t sum = 0;
-        int largest = 0;
+        std::uint32_t before = 0;
         for (int k = k0; k <= k1; ++k) {
-            const std::int64_t overlap = std::min(hi, std::int64_t(k + 1) * dst) - std::max(lo, std::int64_t(k) * dst);
-            w[k - k0] = std::uint32_t((overlap * kOne + src / 2) / src);
-            sum += w[k - k0];
-            if (w[k - k0] > w[largest]) largest = k - k0;
+            const std::uint32_t upTo = rounded(std::min(hi, std::int64_t(k + 1) * dst) - lo);
+            w[k - k0] = upTo - before;
+            before = upTo;
         }
-        w[largest] += kOne - sum;  // exact unit sum, so flat areas stay flat
         t.start[std::size_t(i)] = k0;
         t.count[std::size_t(i)] = k1 - k0 + 1;
         t.totalTaps += k1 - k0 + 1;
@@ -553,6 +556,8 @@ std::pair<int, int> ResampleSize(int width, int height, int requestWidth, int re
 }
 
 Bitmap Resampled(const Bitmap& source, int width, int height) {
+    if (width < 1 || height < 1)
+        throw Error("Cannot resample to " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
     if (source.Empty()) return {};  // nothing to sample from
     if (width == source.Width() && height == source.Height()) return source;
     Bitmap out = Bitmap::Uninitialized(width, height, source.HasAlpha());

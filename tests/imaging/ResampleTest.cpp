@@ -7,6 +7,7 @@
 
 #include "TestBitmaps.h"
 #include "imaging/Simd.h"
+#include "ini/Error.h"
 
 namespace velmora {
 namespace {
@@ -140,6 +141,35 @@ TEST(Resample, MatchesTheFilterInRealNumbers) {
                     ASSERT_NEAR(got, v, 1.0) << x << "," << y << " channel " << c;
                 }
     }
+}
+
+// Shrinking by a hundred times and more: one dark pixel in a white row darkens its target pixel
+// by its share of the coverage, never more, and no weight turns negative (which showed as a
+// bright row gone dark or wrapped around). Both passes are checked, rows and columns.
+TEST(Resample, LargeShrinksKeepEveryWeightWithinTheFilter) {
+    const int cases[][2] = {{1998, 10}, {2000, 13}, {4000, 30}, {3000, 7}, {100000, 3}};
+    for (const auto& c : cases) {
+        const int src = c[0], dst = c[1];
+        const auto w = ReferenceWeights(src, dst);
+        for (int dark : {0, src / 2, src / dst, src - 1}) {
+            Bitmap row(src, 1, kWhite);
+            row.SetPixel(dark, 0, kBlack);
+            Bitmap column(1, src, kWhite);
+            column.SetPixel(0, dark, kBlack);
+            const Bitmap shrunkRow = Resampled(row, dst, 1), shrunkColumn = Resampled(column, 1, dst);
+            for (int i = 0; i < dst; ++i) {
+                const double expected = 255 * (1 - w[std::size_t(i)][std::size_t(dark)]);
+                ASSERT_NEAR(RedOf(shrunkRow.Pixel(i, 0)), expected, 1.0) << src << " -> " << dst << " dark " << dark << " at " << i;
+                ASSERT_NEAR(BlueOf(shrunkColumn.Pixel(0, i)), expected, 1.0) << src << " -> " << dst << " dark " << dark << " at " << i;
+            }
+        }
+    }
+}
+
+TEST(Resample, ASizeBelowOneIsRefused) {
+    const Bitmap b = test::RandomBitmap(20, 10, false);
+    for (auto [w, h] : {std::pair(0, 5), std::pair(5, 0), std::pair(-1, 5), std::pair(0, 0)})
+        EXPECT_THROW(Resampled(b, w, h), Error) << w << "x" << h;
 }
 
 TEST(Resample, ExactHalvingIsTheBoxAverageOfTheSeparablePasses) {
