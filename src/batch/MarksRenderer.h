@@ -1,9 +1,12 @@
 #pragma once
 // The batch run's renderer: one editor state per worker renders the project's watermarks by the
-// render protocol, so the batch run stamps exactly what the preview and the editor show.
+// render protocol, so the batch run stamps exactly what the preview and the editor show. The
+// workers' states share one decode of each picture (PictureStore::Shared), and every layer comes
+// back cut to the photo, so merging never grows the result past the photo's size.
 #include <memory>
 
 #include "batch/Pipeline.h"
+#include "imaging/Compose.h"
 #include "marks/EditorState.h"
 #include "marks/Marks.h"
 #include "marks/Render.h"
@@ -15,7 +18,9 @@ public:
     explicit MarksRenderer(const marks::MarksList& marks) : marks_(marks) {}
     std::size_t Count() const override { return marks_.size(); }
     Layer Render(std::size_t index, int imageWidth, int imageHeight) override {
-        return marks::RenderMark(state_, marks_[index], imageWidth, imageHeight);
+        Layer layer = marks::RenderMark(state_, marks_[index], imageWidth, imageHeight);
+        ClipLayer(layer, imageWidth, imageHeight);
+        return layer;
     }
 
 private:

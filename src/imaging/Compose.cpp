@@ -235,8 +235,38 @@ Layer MergeLayers(const Layer& lower, const Layer& upper) {
     return result;
 }
 
+namespace {
+
+// Cuts the layer to [left, right) × [top, bottom) in layer-0 pixels.
+void ClipToRect(Layer& layer, std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) {
+    if (layer.bitmap.Empty()) return;
+    const std::int64_t x0 = std::max<std::int64_t>(layer.x, left), y0 = std::max<std::int64_t>(layer.y, top);
+    const std::int64_t x1 = std::min<std::int64_t>(std::int64_t(layer.x) + layer.bitmap.Width(), right);
+    const std::int64_t y1 = std::min<std::int64_t>(std::int64_t(layer.y) + layer.bitmap.Height(), bottom);
+    if (x1 <= x0 || y1 <= y0) {
+        layer.bitmap = Bitmap();
+        return;
+    }
+    if (x0 == layer.x && y0 == layer.y && x1 - x0 == layer.bitmap.Width() && y1 - y0 == layer.bitmap.Height()) return;
+    layer.bitmap = Crop(layer.bitmap, int(x0 - layer.x), int(y0 - layer.y), int(x1 - x0), int(y1 - y0));
+    layer.x = int(x0);
+    layer.y = int(y0);
+}
+
+}  // namespace
+
+void ClipLayer(Layer& layer, int width, int height) { ClipToRect(layer, 0, 0, width, height); }
+
 Layer MergeStack(LayerStack&& stack) {
     auto& layers = stack.Layers();
+    // The image keeps its size: each watermark is cut to it before the merge (cutting first gives
+    // the same pixels inside the image and keeps the merged layers from growing).
+    // Without an image there is nothing to cut to, and the watermarks are merged as they lie.
+    const Layer& base = layers.front();
+    if (!base.bitmap.Empty())
+        for (std::size_t k = 1; k < layers.size(); ++k)
+            ClipToRect(layers[k], base.x, base.y, std::int64_t(base.x) + base.bitmap.Width(),
+                       std::int64_t(base.y) + base.bitmap.Height());
     for (std::size_t k = layers.size() - 1; k >= 1; --k) {
         MergeInto(layers[k - 1], layers[k]);
         layers.pop_back();

@@ -15,8 +15,14 @@ Layer MergeLayers(const Layer& lower, const Layer& upper);
 // the upper's rectangle is touched then).
 void MergeInto(Layer& lower, const Layer& upper);
 
+// Cuts the layer to the rectangle (0, 0)–(width, height) of the image below it: what lies outside
+// is dropped, so merging it never grows the image. A layer wholly outside becomes empty.
+void ClipLayer(Layer& layer, int width, int height);
+
 // Merges the whole stack from the top down (layer k into k − 1 for k = n..1) and returns the
-// single remaining layer. The rvalue form reuses layer 0's bitmap.
+// single remaining layer. Every layer above 0 is first cut to layer 0's rectangle, so the result
+// has layer 0's size and position whatever reaches past it. The rvalue form reuses layer 0's
+// bitmap.
 Layer MergeStack(LayerStack&& stack);
 Layer MergeStack(const LayerStack& stack);
 

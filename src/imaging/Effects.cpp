@@ -285,17 +285,23 @@ struct GrownRows {
 };
 
 // The shadow before its shift: the grown alpha plane blurred (or, for r <= 0, as it is), produced
-// row by row in order from a ring of row-pass results, with no full-size buffers.
+// row by row in order from a ring of row-pass results, with no full-size buffers. Only the rows
+// that hold the old content can be anything but clear, so only they take ring slots: the ring is
+// as deep as the kernel or the content, whichever is less, and a huge radius on a small layer
+// costs no memory to speak of.
 class ShadowRows {
 public:
     ShadowRows(const GrownRows& plane, double sigma)
         : plane_(plane), w_(plane.w), h_(plane.h), blur_(sigma > 0),
           kernel_(blur_ ? GaussianKernel(sigma) : std::vector<std::int16_t>{std::int16_t(kOne)}),
           pairs_(WeightPairs(kernel_)), radius_(int(kernel_.size() / 2)), blocks_((w_ + kBlock - 1) / kBlock),
-          ring_(int(kernel_.size())),
-          rows_(std::size_t(w_) * std::size_t(ring_)), copies_(blur_ ? 0 : std::size_t(w_) * std::size_t(ring_)),
+          first_(plane.m), last_(plane.m + plane.source.Height() - 1),
+          ring_(std::max(1, std::min(int(kernel_.size()), plane.source.Height()))),
+          rows_(blur_ ? std::size_t(w_) * std::size_t(ring_) : 0),
+          copies_(blur_ ? 0 : std::size_t(w_) * std::size_t(ring_)),
           flags_(std::size_t(blocks_) * std::size_t(ring_)), padded_(std::size_t(w_) + 2 * std::size_t(radius_) + 16),
-          out_(std::size_t(w_)), window_(kernel_.size()), flagRows_(kernel_.size()) {}
+          out_(std::size_t(w_)), clearFlags_(std::size_t(blocks_)),
+          clearBytes_(blur_ ? 0 : std::size_t(w_)) {}
 
     // Makes sure every plane row up to `row` has been read.
     void ReadUpTo(int row) {
@@ -305,20 +311,27 @@ public:
     // The unshifted shadow of row y; rows must be asked for in increasing order.
     const std::uint8_t* Row(int y) {
         ReadUpTo(y + radius_);
-        if (!blur_) return copies_.data() + Slot(y) * std::size_t(w_);
+        if (!blur_) return Content(y) ? copies_.data() + Slot(y) * std::size_t(w_) : clearBytes_.data();
         // Clear rows add nothing to any sum: the arithmetic uses only the others (their weights
-        // re-paired), the flat test all of them.
+        // re-paired), the flat test each distinct row once. Tap k reads row clamp(y + k − R); the
+        // taps reading content rows are one run [k0, k1], the others read clear rows.
         tapKernel_.clear();
         tapWindow_.clear();
-        for (int k = 0; k < int(kernel_.size()); ++k) {
+        flagRows_.clear();
+        const int taps = int(kernel_.size());
+        const int k0 = first_ == 0 ? 0 : std::clamp(first_ - y + radius_, 0, taps);
+        const int k1 = last_ == h_ - 1 ? taps - 1 : std::clamp(last_ - y + radius_, -1, taps - 1);
+        if (k0 > 0 || k1 < k0) flagRows_.push_back(clearFlags_.data());
+        for (int k = k0; k <= k1; ++k) {
             const std::size_t slot = Slot(std::clamp(y + k - radius_, 0, h_ - 1));
-            window_[std::size_t(k)] = rows_.data() + slot * std::size_t(w_);
-            flagRows_[std::size_t(k)] = flags_.data() + slot * std::size_t(blocks_);
+            const std::int16_t* flags = flags_.data() + slot * std::size_t(blocks_);
+            if (flagRows_.empty() || flagRows_.back() != flags) flagRows_.push_back(flags);
             if (!zeroRow_[slot]) {
                 tapKernel_.push_back(kernel_[std::size_t(k)]);
-                tapWindow_.push_back(window_[std::size_t(k)]);
+                tapWindow_.push_back(rows_.data() + slot * std::size_t(w_));
             }
         }
+        if (k0 <= k1 && k1 < taps - 1) flagRows_.push_back(clearFlags_.data());
         tapPairs_.assign((tapKernel_.size() + 1) / 2, 0);
         for (std::size_t k = 0; k < tapKernel_.size(); k += 2) {
             const int w1 = k + 1 < tapKernel_.size() ? tapKernel_[k + 1] : 0;
@@ -326,7 +339,7 @@ public:
         }
         std::uint8_t* o = out_.data();
 #if defined(__x86_64__)
-        if (wide_) ColumnFlatAvx512(flagRows_.data(), int(kernel_.size()), blocks_, flat_.data());
+        if (wide_) ColumnFlatAvx512(flagRows_.data(), int(flagRows_.size()), blocks_, flat_.data());
 #endif
         for (int b = 0; b < blocks_;) {
             // A run of blocks that need arithmetic is done in one go.
@@ -367,7 +380,9 @@ public:
     }
 
 private:
-    std::size_t Slot(int row) const { return std::size_t(row % ring_); }
+    bool Content(int row) const { return row >= first_ && row <= last_; }
+    // The ring slot of a content row.
+    std::size_t Slot(int row) const { return std::size_t((row - first_) % ring_); }
 
     // True, with the block written, when every window row has block b flat at one value.
     bool FlatColumn(int b, std::uint8_t* o) const {
@@ -376,7 +391,7 @@ private:
             if (!flat_[std::size_t(b)]) return false;
         } else {
             if (first < 0) return false;
-            for (std::size_t k = 1; k < kernel_.size(); ++k)
+            for (std::size_t k = 1; k < flagRows_.size(); ++k)
                 if (flagRows_[k][b] != first) return false;
         }
         const int x0 = b * kBlock, x1 = std::min(w_, x0 + kBlock);
@@ -388,6 +403,7 @@ private:
     // Row pass of one plane row into the ring (or a plain copy without blur); −1 flags a block
     // whose window is not one value.
     void ReadRow(int y) {
+        if (!Content(y)) return;  // clear: served by the shared clear row
         if (!blur_) {
             plane_.Alpha(y, copies_.data() + Slot(y) * std::size_t(w_));
             return;
@@ -474,13 +490,16 @@ private:
     bool wide_ = SimdLevel() == Simd::Avx512;
     std::vector<std::int16_t> kernel_;
     std::vector<std::int32_t> pairs_;
-    int radius_, blocks_, ring_;
+    int radius_, blocks_;
+    int first_, last_;  // the rows holding the old content; all others are clear
+    int ring_;
     std::vector<std::int16_t> rows_;
     std::vector<std::uint8_t> copies_;
     std::vector<std::int16_t> flags_;
     std::vector<std::uint8_t> padded_, out_;
-    std::vector<const std::int16_t*> window_;
-    std::vector<const std::int16_t*> flagRows_;
+    std::vector<std::int16_t> clearFlags_;
+    std::vector<std::uint8_t> clearBytes_;
+    std::vector<const std::int16_t*> flagRows_;  // the flags of each distinct window row
     std::vector<std::uint8_t> flat_ = std::vector<std::uint8_t>(std::size_t(blocks_));  // wide path
     std::vector<std::uint8_t> zeroRow_ = std::vector<std::uint8_t>(std::size_t(ring_));  // per ring slot
     std::vector<std::int16_t> tapKernel_;  // the column window's weights and rows that are not clear
@@ -613,16 +632,87 @@ void AddSoftShadow(Bitmap& b, double radius, int offsetX, int offsetY, Color col
     b = std::move(grown);
 }
 
+namespace {
+
+// The offsets of the primitives an outline or a volume is made of, in order; `visit` returns
+// false to stop. Counted in 64 bits, so no size overflows.
+template <typename Visit>
+void ForOutlineSteps(int size, Visit visit) {
+    const std::int64_t s = size;
+    for (std::int64_t i = -s; i <= s; ++i)
+        for (std::int64_t j = -s; j <= s; ++j)
+            if (i != 0 && j != 0 && !visit(int(j), int(i))) return;
+}
+
+template <typename Visit>
+void ForVolumeSteps(int size, int angleDegrees, Visit visit) {
+    const double a = angleDegrees * std::numbers::pi / 180.0;
+    for (std::int64_t k = 2; k <= std::int64_t(size) + 1; ++k)
+        if (!visit(int(std::trunc(std::cos(a) * double(k))), int(std::trunc(std::sin(a) * double(k))))) return;
+}
+
+template <typename Steps>
+EffectCost StepsCost(std::int64_t width, std::int64_t height, std::int64_t pixelLimit, Steps steps) {
+    EffectCost total{width, height, 0, false};
+    steps([&](int ox, int oy) {
+        const EffectCost step = SoftShadowCost(total.width, total.height, 0, ox, oy, pixelLimit);
+        total.width = step.width;
+        total.height = step.height;
+        total.work += step.work;
+        total.tooLarge = step.tooLarge;
+        return !total.tooLarge;
+    });
+    return total;
+}
+
+}  // namespace
+
+EffectCost SoftShadowCost(std::int64_t width, std::int64_t height, double radius, int offsetX, int offsetY,
+                          std::int64_t pixelLimit) {
+    if (width <= 0 || height <= 0) return {width, height, 0, false};
+    if (!std::isfinite(radius)) radius = 0;
+    radius = std::clamp(radius, -1e7, 1e7);
+    const std::int64_t reach = std::max(std::abs(std::int64_t(offsetX)), std::abs(std::int64_t(offsetY)));
+    const std::int64_t g = std::max<std::int64_t>(2 * reach + std::int64_t(std::trunc(5 * radius)), 1);
+    EffectCost cost{width + g, height + g, 0, false};
+    const double pixels = double(cost.width) * double(cost.height);
+    if (pixels > double(pixelLimit)) {
+        cost.tooLarge = true;
+        return cost;
+    }
+    // Grow, then lay the shadow row by row.
+    cost.work = 3 * pixels;
+    if (radius > 0) {
+        // Only the old content's rows and columns can be non-zero: each row-pass output reads at
+        // most min(taps, width) of them, each column-pass output min(taps, height).
+        const double taps = 2 * std::max(1.0, std::ceil(3 * radius)) + 1;
+        const double rowMacs = double(height) * double(cost.width) * std::min(taps, double(width));
+        const double columnMacs = pixels * std::min(taps, double(height));
+        cost.work += (rowMacs + columnMacs) / 8 + double(cost.height) * std::min(taps, double(height));
+    }
+    return cost;
+}
+
+EffectCost OutlineCost(std::int64_t width, std::int64_t height, int size, std::int64_t pixelLimit) {
+    return StepsCost(width, height, pixelLimit, [&](auto visit) { ForOutlineSteps(size, visit); });
+}
+
+EffectCost VolumeCost(std::int64_t width, std::int64_t height, int size, int angleDegrees, std::int64_t pixelLimit) {
+    return StepsCost(width, height, pixelLimit, [&](auto visit) { ForVolumeSteps(size, angleDegrees, visit); });
+}
+
 void DrawOutline(Bitmap& b, int size, Color color) {
-    for (int i = -size; i <= size; ++i)
-        for (int j = -size; j <= size; ++j)
-            if (i != 0 && j != 0) AddSoftShadow(b, 0, j, i, color);
+    ForOutlineSteps(size, [&](int ox, int oy) {
+        AddSoftShadow(b, 0, ox, oy, color);
+        return true;
+    });
 }
 
 void DrawVolume(Bitmap& b, int size, Color color, int angleDegrees) {
-    const double a = angleDegrees * std::numbers::pi / 180.0;
-    for (int k = 2; k <= size + 1; ++k)
-        AddSoftShadow(b, 0, int(std::trunc(std::cos(a) * k)), int(std::trunc(std::sin(a) * k)), color);
+    ForVolumeSteps(size, angleDegrees, [&](int ox, int oy) {
+        AddSoftShadow(b, 0, ox, oy, color);
+        return true;
+    });
 }
 
 }  // namespace velmora

@@ -18,10 +18,26 @@ void KeyColor(Bitmap& bitmap, Color key);
 void AddSoftShadow(Bitmap& bitmap, double radius, int offsetX, int offsetY, Color color);
 
 // Hard outline: AddSoftShadow(0, j, i, color) for i, j in −size..size, both non-zero, i outer.
+// A size below 1 draws nothing.
 void DrawOutline(Bitmap& bitmap, int size, Color color);
 
 // Extrusion toward `angleDegrees` (clockwise from +x): for k = 2..size+1,
-// AddSoftShadow(0, trunc(cos a × k), trunc(sin a × k), color).
+// AddSoftShadow(0, trunc(cos a × k), trunc(sin a × k), color). A size below 1 draws nothing.
 void DrawVolume(Bitmap& bitmap, int size, Color color, int angleDegrees);
+
+// What an effect will cost, known before it runs, so that a caller can refuse it at once: the
+// size it leaves and its work in pixel operations (each pixel made, copied or tested counts one,
+// eight multiply-adds of the blur count one). The size is the exact one; the work an upper
+// bound. Once a step's size passes `pixelLimit` the rest is not counted: `tooLarge` is set and
+// the size is that step's.
+struct EffectCost {
+    std::int64_t width = 0, height = 0;
+    double work = 0;
+    bool tooLarge = false;
+};
+EffectCost SoftShadowCost(std::int64_t width, std::int64_t height, double radius, int offsetX, int offsetY,
+                          std::int64_t pixelLimit);
+EffectCost OutlineCost(std::int64_t width, std::int64_t height, int size, std::int64_t pixelLimit);
+EffectCost VolumeCost(std::int64_t width, std::int64_t height, int size, int angleDegrees, std::int64_t pixelLimit);
 
 }  // namespace velmora

@@ -1,9 +1,7 @@
 #include "marks/EditorState.h"
 
-#include <system_error>
 #include <tuple>
 
-#include "codecs/Codecs.h"
 #include "ini/Error.h"
 
 namespace velmora::marks {
@@ -27,7 +25,7 @@ std::string LogFontFace(const std::string& face) {
     return face.substr(0, n);
 }
 
-EditorState::EditorState() = default;
+EditorState::EditorState(PictureStore& pictures) : pictureStore_(pictures) {}
 EditorState::~EditorState() = default;
 
 std::shared_ptr<const text::DrawingFont> EditorState::FontFor(const text::LogFont& description) {
@@ -52,26 +50,11 @@ void EditorState::AdoptFont(const text::LogFont& description,
 
 void EditorState::LoadPicture(const std::string& path) {
     if (path.empty()) throw Error("Cannot open picture: no file name given");
-    std::error_code ec;
-    const std::filesystem::path p(path);
-    const auto modified = std::filesystem::last_write_time(p, ec);
-    const auto size = ec ? 0 : std::filesystem::file_size(p, ec);
-    if (!ec) {
-        // A file changed since its last decode is read again.
-        for (const PictureEntry& e : pictures_) {
-            if (e.path == path && e.modified == modified && e.size == size) {
-                // PictureView is only ever filled here, so the same path means the same decode.
-                if (PictureView.path != path) PictureView.bitmap = e.bitmap;
-                PictureView.path = path;
-                return;
-            }
-        }
-    }
-    Bitmap loaded = LoadBitmap(p);  // throws Error naming the file
-    std::erase_if(pictures_, [&](const PictureEntry& e) { return e.path == path; });
+    PictureStore::Picture picture = pictureStore_.Load(path);  // throws Error naming the file
+    std::erase_if(pictures_, [&](const auto& held) { return held.first == path; });
     if (pictures_.size() >= kMaxPictures) pictures_.erase(pictures_.begin());
-    if (!ec) pictures_.push_back({path, modified, size, loaded});
-    PictureView.bitmap = std::move(loaded);
+    pictures_.emplace_back(path, picture);
+    PictureView.bitmap = std::move(picture);
     PictureView.path = path;
 }
 

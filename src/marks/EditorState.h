@@ -1,16 +1,19 @@
 #pragma once
 // The editor's working copy of one watermark, plus the values that otherwise live only in the
 // editor's controls. The renderer (Render.h) reads and writes only this. One object per thread:
-// nothing here is shared, and its caches belong to it alone.
+// its caches belong to it alone, except the decoded pictures, which come read-only from a
+// PictureStore shared by every state.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/Bitmap.h"
 #include "imaging/Layer.h"
 #include "marks/Marks.h"
+#include "marks/PictureStore.h"
 #include "text/DrawingFont.h"
 
 namespace velmora::marks {
@@ -30,10 +33,12 @@ struct Extent {
     int cy = 0;
 };
 
-// The picture of a picture watermark at its own size, and the file it came from.
+// The picture of a picture watermark at its own size, and the file it came from. The decode is
+// shared read-only with every other state showing the same file.
 struct PictureViewState {
-    Bitmap bitmap;
+    std::shared_ptr<const Bitmap> bitmap = std::make_shared<const Bitmap>();  // never null
     std::string path;
+    const Bitmap& Picture() const { return *bitmap; }
 };
 
 // A logical font's face name holds at most 31 characters; cut at a whole UTF-8 character.
@@ -41,7 +46,8 @@ std::string LogFontFace(const std::string& face);
 
 class EditorState {
 public:
-    EditorState();
+    // `pictures` decodes and shares the picture watermarks; PictureStore::Shared() by default.
+    explicit EditorState(PictureStore& pictures = PictureStore::Shared());
     ~EditorState();
     EditorState(const EditorState&) = delete;
     EditorState& operator=(const EditorState&) = delete;
@@ -122,8 +128,9 @@ public:
     // Keeps a font made elsewhere (the last font of an auto-fit search) for later FontFor calls.
     void AdoptFont(const text::LogFont& description, std::shared_ptr<const text::DrawingFont> font);
 
-    // Loads `path` into PictureView, reusing the last decode of an unchanged file. Throws Error
-    // naming the file when it cannot be read; PictureView then keeps the previous picture.
+    // Loads `path` into PictureView, reusing the decode of an unchanged file (the store's, shared
+    // with other states). Throws Error naming the file when it cannot be read; PictureView then
+    // keeps the previous picture.
     void LoadPicture(const std::string& path);
 
     // Auto-fit results already found, keyed by everything the fitting loop reads.
@@ -142,13 +149,9 @@ private:
         std::shared_ptr<const text::DrawingFont> font;
     };
     std::vector<FontEntry> fonts_;
-    struct PictureEntry {
-        std::string path;
-        std::filesystem::file_time_type modified;
-        std::uintmax_t size = 0;
-        Bitmap bitmap;
-    };
-    std::vector<PictureEntry> pictures_;
+    PictureStore& pictureStore_;
+    // The pictures this state used last, held so that they stay decoded from one image to the next.
+    std::vector<std::pair<std::string, PictureStore::Picture>> pictures_;
     std::vector<FitMemo> fits_;
 };
 

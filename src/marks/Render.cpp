@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <numbers>
+#include <string>
 
 #include "imaging/Effects.h"
 #include "imaging/Geometry.h"
 #include "imaging/Resample.h"
+#include "ini/Error.h"
 #include "marks/Opacity.h"
 #include "marks/Editor.h"
 #include "marks/Tiles.h"
@@ -85,7 +88,7 @@ void StretchPicture(EditorState& s, Bitmap& layer) {
     layer.SetAlpha(255);
     const std::int64_t rw = std::int64_t(W) - 4 * std::int64_t(s.OffsetX);
     const std::int64_t rh = std::int64_t(H) - 4 * std::int64_t(s.OffsetY);
-    const Bitmap& picture = s.PictureView.bitmap;
+    const Bitmap& picture = s.PictureView.Picture();
     if (rw < 1 || rh < 1 || picture.Empty()) return;
     Bitmap::CheckSize(rw, rh);
     const Rect clip = ClipRect(Rect{s.OffsetX, s.OffsetY, int(rw), int(rh)}, W, H);
@@ -107,6 +110,84 @@ void StretchPicture(EditorState& s, Bitmap& layer) {
     }
 }
 
+// Effect values render within the ranges the editor's controls offer; a project may carry others
+// (hand-written or damaged), which the record keeps so that saving it again changes nothing.
+int DrawnOutlineSize(const EditorState& s) { return std::clamp(s.OutlineSize, 1, 2); }
+int DrawnVolumeSize(const EditorState& s) { return std::clamp(s.VolumeSize, 1, 5); }
+int DrawnVolumeAngle(const EditorState& s) { return std::clamp(s.VolumeAngle, 0, 360); }
+
+// The layer's size after each step of a render and the work of all of them, worked out before
+// any is done, so that a render over the limits fails at once, naming the watermark.
+class RenderBudget {
+public:
+    explicit RenderBudget(const EditorState& s) : name_(s.EditMarkName), limit_(Bitmap::PixelLimit()) {}
+
+    std::int64_t Width() const { return width_; }
+    std::int64_t Height() const { return height_; }
+    double Pixels() const { return double(width_) * double(height_); }
+
+    // A step that leaves the layer width × height (or needs a bitmap that large) and does `work`.
+    void Step(const char* what, std::int64_t width, std::int64_t height, double work, bool isLayer = true) {
+        if (double(width) * double(height) > double(limit_))
+            Refuse(std::string(what) + " would make " + (isLayer ? "its layer " : "a bitmap ") + std::to_string(width) +
+                   " x " + std::to_string(height) + " pixels, over the limit of " + Megapixels(limit_));
+        if (isLayer) width_ = width, height_ = height;
+        Add(what, work);
+    }
+    void Add(const char* what, double work) {
+        work_ += work;
+        if (work > largestWork_) largestWork_ = work, largest_ = what;
+    }
+    void Effect(const char* what, const EffectCost& cost) { Step(what, cost.width, cost.height, cost.work); }
+
+    void Finish() const {
+        if (work_ <= kMaxRenderWork) return;
+        Refuse("rendering would take about " + Millions(work_) + " pixel operations (mostly " + largest_ +
+               "), over the limit of " + Millions(kMaxRenderWork));
+    }
+
+private:
+    static std::string Millions(double v) { return std::to_string(std::int64_t(std::ceil(v / 1e6))) + " million"; }
+    static std::string Megapixels(std::int64_t v) { return std::to_string(v / 1'000'000) + " megapixels"; }
+    [[noreturn]] void Refuse(const std::string& reason) const {
+        throw Error("Watermark \"" + name_ + "\": " + reason);
+    }
+
+    std::string name_;
+    std::int64_t limit_;
+    std::int64_t width_ = 0, height_ = 0;
+    double work_ = 0, largestWork_ = -1;
+    std::string largest_;
+};
+
+// The effects' part of the budget, in the order ApplyEffects runs them.
+void PlanEffects(const EditorState& s, RenderBudget& b) {
+    const std::int64_t limit = Bitmap::PixelLimit();
+    if (!s.BackgroundBox) b.Add("the background keying", b.Pixels());
+    if (s.Outline) b.Effect("the outline", OutlineCost(b.Width(), b.Height(), DrawnOutlineSize(s), limit));
+    if (s.Volume)
+        b.Effect("the volume", VolumeCost(b.Width(), b.Height(), DrawnVolumeSize(s), DrawnVolumeAngle(s), limit));
+    if (s.Shadow)
+        b.Effect("the shadow", SoftShadowCost(b.Width(), b.Height(), double(s.ShadowRadius), s.ShadowOffsetX,
+                                              s.ShadowOffsetY, limit));
+    if (s.FlipH) b.Add("the mirroring", b.Pixels());
+    if (s.FlipV) b.Add("the mirroring", b.Pixels());
+    if (s.Angle == 0) return;
+    if (s.Angle % 90 == 0) {
+        const bool swap = s.Angle % 180 != 0;
+        b.Step("the rotation", swap ? b.Height() : b.Width(), swap ? b.Width() : b.Height(), b.Pixels());
+        return;
+    }
+    // As Rotate sizes it: a padded copy, then the turned bitmap less the padding.
+    const double t = s.Angle * std::numbers::pi / 180.0;
+    const double c = std::abs(std::cos(t)), n = std::abs(std::sin(t));
+    const double w = double(b.Width()), h = double(b.Height());
+    const std::int64_t outW = std::max<std::int64_t>(std::llround(c * (w + 5) + n * (h + 5)) - 6, 0);
+    const std::int64_t outH = std::max<std::int64_t>(std::llround(n * (w + 5) + c * (h + 5)) - 6, 0);
+    b.Step("the rotation", b.Width() + 8, b.Height() + 7, (w + 8) * (h + 7), false);
+    b.Step("the rotation", outW, outH, 4 * double(outW) * double(outH));
+}
+
 // Keying, the three effects, mirroring and rotation, in this order, on a non-empty layer.
 void ApplyEffects(EditorState& s, Bitmap& bm) {
     if (bm.Empty()) return;
@@ -114,13 +195,13 @@ void ApplyEffects(EditorState& s, Bitmap& bm) {
     if (s.Outline) {
         s.SavedFontColor = s.FontColor;
         s.FontColor = s.OutlineColor;
-        DrawOutline(bm, s.OutlineSize, s.OutlineColor);
+        DrawOutline(bm, DrawnOutlineSize(s), s.OutlineColor);
         s.FontColor = s.SavedFontColor;
     }
     if (s.Volume) {
         s.SavedFontColor = s.FontColor;
         s.FontColor = s.VolumeColor;
-        DrawVolume(bm, s.VolumeSize, s.VolumeColor, s.VolumeAngle);
+        DrawVolume(bm, DrawnVolumeSize(s), s.VolumeColor, DrawnVolumeAngle(s));
         s.FontColor = s.SavedFontColor;
     }
     if (s.Shadow) AddSoftShadow(bm, double(s.ShadowRadius), s.ShadowOffsetX, s.ShadowOffsetY, s.ShadowColor);
@@ -151,8 +232,8 @@ void SizeBox(EditorState& s, const std::string& textString) {
         cy = e.height;
         margin = 20;
     } else {
-        cx = s.PictureView.bitmap.Width();
-        cy = s.PictureView.bitmap.Height();
+        cx = s.PictureView.Picture().Width();
+        cy = s.PictureView.Picture().Height();
         margin = 10;
     }
     if (s.ImageWidth < cx) cx = Saturate(std::int64_t(s.ImageWidth) - margin);
@@ -192,31 +273,54 @@ void PlaceLayer(EditorState& s) {
     s.LayerPosY = Saturate(y);
 }
 
-void DrawTiles(EditorState& s, const Bitmap& cell, Bitmap& layer) {
-    const std::int64_t W = s.ImageWidth, H = s.ImageHeight;
-    const std::int64_t pitchX = std::max<std::int64_t>(1, std::int64_t(cell.Width()) + s.TileSpaceX);
-    const std::int64_t pitchY = std::max<std::int64_t>(1, std::int64_t(cell.Height()) + s.TileSpaceY);
-    const std::int64_t lw = W - s.TileSpaceX - 20, lh = H - s.TileSpaceY - 20;
+namespace {
+
+// A tile grid laid out but not drawn yet: the layer's size, the grid and, for text, the tile.
+struct TilePlan {
+    std::int64_t width = 0, height = 0;  // 0 or less: no layer
     TileGrid grid;
-    grid.pitchX = pitchX;
-    grid.pitchY = pitchY;
-    grid.columns = std::max<std::int64_t>(0, W / pitchX + 1);
-    grid.rows = std::max<std::int64_t>(0, H / pitchY + 1);
-    if (lw <= 0 || lh <= 0) {
+    TextTile text;
+};
+
+TilePlan PlanTiles(EditorState& s, const Bitmap& cell) {
+    const std::int64_t W = s.ImageWidth, H = s.ImageHeight;
+    TilePlan plan;
+    plan.grid.pitchX = std::max<std::int64_t>(1, std::int64_t(cell.Width()) + s.TileSpaceX);
+    plan.grid.pitchY = std::max<std::int64_t>(1, std::int64_t(cell.Height()) + s.TileSpaceY);
+    plan.grid.columns = std::max<std::int64_t>(0, W / plan.grid.pitchX + 1);
+    plan.grid.rows = std::max<std::int64_t>(0, H / plan.grid.pitchY + 1);
+    plan.width = W - s.TileSpaceX - 20;
+    plan.height = H - s.TileSpaceY - 20;
+    if (plan.width > 0 && plan.height > 0 && IsText(s))
+        plan.text = MakeTextTile(*s.FontFor(s.WorkFont), s.EditText, s.FontColor, s.BrushColor);
+    return plan;
+}
+
+double TilesWork(const EditorState& s, const TilePlan& plan) {
+    if (IsText(s)) return TextTilesWork(plan.text, plan.grid, plan.width, plan.height);
+    return double(plan.width) * double(plan.height);
+}
+
+void DrawPlannedTiles(const EditorState& s, const TilePlan& plan, Bitmap& layer) {
+    if (plan.width <= 0 || plan.height <= 0) {
         layer = Bitmap();
         return;
     }
-    Bitmap::CheckSize(lw, lh);
+    Bitmap::CheckSize(plan.width, plan.height);
     // The layer held only the brush colour before, so both resizes come down to a fresh fill;
     // text tiles paint what they leave uncovered in that colour themselves, in the same pass.
     if (IsText(s)) {
-        layer = Bitmap::Uninitialized(int(lw), int(lh));
-        DrawTextTiles(*s.FontFor(s.WorkFont), s.EditText, s.FontColor, s.BrushColor, grid, layer);
+        layer = Bitmap::Uninitialized(int(plan.width), int(plan.height));
+        DrawTextTiles(plan.text, s.FontColor, s.BrushColor, plan.grid, layer);
     } else {
-        layer = Bitmap(int(lw), int(lh), s.BrushColor);
-        DrawPictureTiles(s.PictureView.bitmap, grid, layer);
+        layer = Bitmap(int(plan.width), int(plan.height), s.BrushColor);
+        DrawPictureTiles(s.PictureView.Picture(), plan.grid, layer);
     }
 }
+
+}  // namespace
+
+void DrawTiles(EditorState& s, const Bitmap& cell, Bitmap& layer) { DrawPlannedTiles(s, PlanTiles(s, cell), layer); }
 
 void RenderLayer(EditorState& s) {
     Layer& layer = s.CurrentLayer;
@@ -242,15 +346,40 @@ void RenderLayer(EditorState& s) {
         bm = Bitmap();  // no box: the layer contributes nothing
         return;
     }
+    // Everything that decides the layer's size and work is known now: refuse before drawing.
+    RenderBudget budget(s);
+    const Bitmap& picture = s.PictureView.Picture();
+    TilePlan tiles;
+    if (!defaultPage) {
+        s.TileCell = text ? bm : Bitmap();
+        tiles = PlanTiles(s, text ? s.TileCell : picture);
+        if (tiles.width <= 0 || tiles.height <= 0) {
+            bm = Bitmap();  // no room for tiles: the layer contributes nothing
+            return;
+        }
+        budget.Step("the tiles", tiles.width, tiles.height, TilesWork(s, tiles));
+    } else if (!text && s.AutoFit) {
+        const double W = s.ImageWidth, H = s.ImageHeight;
+        budget.Step("the fitted picture", s.ImageWidth, s.ImageHeight, W * H);
+        const std::int64_t rw = std::int64_t(s.ImageWidth) - 4 * std::int64_t(s.OffsetX);
+        const std::int64_t rh = std::int64_t(s.ImageHeight) - 4 * std::int64_t(s.OffsetY);
+        if (rw >= 1 && rh >= 1)
+            budget.Step("the fitted picture", rw, rh, double(rw) * double(rh) + double(picture.PixelCount()), false);
+    } else {
+        budget.Step(text ? "the text" : "the picture", s.TextExtent.cx, s.TextExtent.cy,
+                    double(s.TextExtent.cx) * double(s.TextExtent.cy));
+    }
+    PlanEffects(s, budget);
+    budget.Finish();
+
     if (text && defaultPage) {
         s.FontFor(s.WorkFont)->TextOut(bm, 0, 0, s.EditText, s.FontColor, s.BrushColor);
     } else if (!defaultPage) {
-        s.TileCell = text ? bm : Bitmap();
-        DrawTiles(s, text ? s.TileCell : s.PictureView.bitmap, bm);
+        DrawPlannedTiles(s, tiles, bm);
     } else if (s.AutoFit) {
         StretchPicture(s, bm);
     } else {
-        CopyPicture(s.PictureView.bitmap, bm);
+        CopyPicture(picture, bm);
     }
     ApplyEffects(s, bm);
 }

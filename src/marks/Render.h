@@ -24,7 +24,17 @@ void PlaceLayer(EditorState& state);
 // the picture for a picture watermark (its size is then `cell`'s).
 void DrawTiles(EditorState& state, const Bitmap& cell, Bitmap& layer);
 
-// The whole render, from scratch, into state.CurrentLayer.
+// The most work one watermark's render may take, in pixel operations (each pixel made, copied or
+// tested counts one; eight multiply-adds of a shadow's blur count one). With the pixel limit on
+// every intermediate layer (Bitmap::PixelLimit, 256 megapixels) it bounds the time and memory of
+// any watermark, whatever its values; this is about a second of work on an ordinary machine.
+inline constexpr double kMaxRenderWork = 2e9;
+
+// The whole render, from scratch, into state.CurrentLayer. Before any pixel is drawn the layer's
+// size after every step and the total work are worked out; a render whose layer would pass the
+// pixel limit at any step, or whose work would pass kMaxRenderWork, throws Error naming the
+// watermark (the name box) and the reason. Outline and volume sizes and the volume angle render
+// within the ranges the editor's controls offer (1..2, 1..5, 0..360); the state keeps its values.
 void RenderLayer(EditorState& state);
 
 // The render protocol every caller uses (preview, batch run, command line): the watermark is

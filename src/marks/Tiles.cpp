@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace velmora::marks {
@@ -85,45 +86,65 @@ void Blit(const Bitmap& content, const TileGrid& g, Bitmap& layer, std::optional
 
 }  // namespace
 
-void DrawTextTiles(const text::DrawingFont& font, const std::string& text, Color color, Color background,
-                   const TileGrid& g, Bitmap& layer) {
+TextTile MakeTextTile(const text::DrawingFont& font, const std::string& text, Color color, Color background) {
     const text::TextSize e = font.Extent(text);
     const int fw = e.width, fh = e.height;
-    if (layer.Empty()) return;
-    if (fw <= 0 || fh <= 0) {
-        layer.Fill(background);
-        return;
-    }
+    TextTile tile;
+    if (fw <= 0 || fh <= 0) return tile;
     // The glyphs are drawn once into a strip with a margin, so that ink reaching past the cell
     // (italic overhang) is found too.
     const int m = fh;
     Bitmap ink(fw + 2 * m, fh + 2 * m, kBlack);
     font.TextOut(ink, m, m, text, kWhite, std::nullopt);
 
-    Bitmap cell(fw, fh, background);
-    struct Offset {
-        int dx, dy;
-    };
-    std::vector<Offset> overhang;
+    tile.cell = Bitmap(fw, fh, background);
     for (int y = 0; y < ink.Height(); ++y) {
         const std::uint8_t* row = ink.Row(y);
         for (int x = 0; x < ink.Width(); ++x) {
             if (row[3 * x] == 0) continue;
             const int cx = x - m, cy = y - m;
-            if (cx >= 0 && cx < fw && cy >= 0 && cy < fh) cell.SetPixel(cx, cy, color);
-            else overhang.push_back({cx, cy});
+            if (cx >= 0 && cx < fw && cy >= 0 && cy < fh) tile.cell.SetPixel(cx, cy, color);
+            else tile.overhang.push_back({cx, cy});
         }
     }
-    Blit(cell, g, layer, background);
-    if (overhang.empty()) return;
+    return tile;
+}
+
+namespace {
+
+// The tiles whose overhang may land on a layer of that size: rows and columns 0..last.
+std::pair<std::int64_t, std::int64_t> LastOverhangTile(const TextTile& tile, const TileGrid& g, std::int64_t lw,
+                                                       std::int64_t lh) {
+    const std::int64_t m = tile.cell.Height();
+    return {std::min(g.rows - 1, (lh - 1 + m) / g.pitchY), std::min(g.columns - 1, (lw - 1 + m) / g.pitchX)};
+}
+
+}  // namespace
+
+double TextTilesWork(const TextTile& tile, const TileGrid& g, std::int64_t lw, std::int64_t lh) {
+    double work = double(lw) * double(lh);
+    if (tile.overhang.empty() || lw <= 0 || lh <= 0) return work;
+    const auto [lastRow, lastColumn] = LastOverhangTile(tile, g, lw, lh);
+    if (lastRow < 0 || lastColumn < 0) return work;
+    return work + double(lastRow + 1) * double(lastColumn + 1) * double(tile.overhang.size());
+}
+
+void DrawTextTiles(const TextTile& tile, Color color, Color background, const TileGrid& g, Bitmap& layer) {
+    if (layer.Empty()) return;
+    if (tile.cell.Empty()) {
+        layer.Fill(background);
+        return;
+    }
+    Blit(tile.cell, g, layer, background);
+    if (tile.overhang.empty()) return;
 
     // Ink outside a tile's cell shows where no later tile's cell has painted over it.
+    const std::int64_t fw = tile.cell.Width(), fh = tile.cell.Height();
     const std::int64_t lw = layer.Width(), lh = layer.Height();
-    const std::int64_t lastRow = std::min(g.rows - 1, (lh - 1 + m) / g.pitchY);
-    const std::int64_t lastColumn = std::min(g.columns - 1, (lw - 1 + m) / g.pitchX);
+    const auto [lastRow, lastColumn] = LastOverhangTile(tile, g, lw, lh);
     for (std::int64_t r = 0; r <= lastRow; ++r) {
         for (std::int64_t c = 0; c <= lastColumn; ++c) {
-            for (const Offset& o : overhang) {
+            for (const TextTile::Offset& o : tile.overhang) {
                 const std::int64_t px = c * g.pitchX + o.dx, py = r * g.pitchY + o.dy;
                 if (px < 0 || py < 0 || px >= lw || py >= lh) continue;
                 const std::int64_t lr = LastCover(py, g.pitchY, g.rows, fh);

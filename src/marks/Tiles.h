@@ -4,6 +4,7 @@
 // however small the pitch.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "imaging/Bitmap.h"
 #include "text/DrawingFont.h"
@@ -15,10 +16,24 @@ struct TileGrid {
     std::int64_t columns = 0, rows = 0;    // tile (r, c) has its top-left at (c pitchX, r pitchY)
 };
 
-// Each tile is the text drawn on a solid `background` (its whole extent rectangle painted first);
-// the pixels no tile covers are painted `background` as well, so `layer` may come uninitialised.
-void DrawTextTiles(const text::DrawingFont& font, const std::string& text, Color color, Color background,
-                   const TileGrid& grid, Bitmap& layer);
+// One tile of text, drawn once: its cell (the text's extent in `background`, the glyphs in the
+// text colour) and the ink that reaches past the cell (italic overhang), as offsets from the
+// cell's top-left.
+struct TextTile {
+    struct Offset {
+        int dx, dy;
+    };
+    Bitmap cell;
+    std::vector<Offset> overhang;
+};
+TextTile MakeTextTile(const text::DrawingFont& font, const std::string& text, Color color, Color background);
+
+// The work of DrawTextTiles on a layer of that size, in pixel operations, known before drawing.
+double TextTilesWork(const TextTile& tile, const TileGrid& grid, std::int64_t layerWidth, std::int64_t layerHeight);
+
+// Each tile is the cell (its whole extent rectangle painted) with its overhang in `color`; the
+// pixels no tile covers are painted `background` as well, so `layer` may come uninitialised.
+void DrawTextTiles(const TextTile& tile, Color color, Color background, const TileGrid& grid, Bitmap& layer);
 
 // Each tile is a copy of the picture, colours and alpha.
 void DrawPictureTiles(const Bitmap& picture, const TileGrid& grid, Bitmap& layer);
