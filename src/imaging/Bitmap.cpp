@@ -118,8 +118,15 @@ void BitmapPlaneDeleter::operator()(std::uint8_t* p) const noexcept {
 Bitmap::Plane Bitmap::AllocatePlane(std::size_t bytes) {
     if (!bytes) return nullptr;
     std::size_t capacity = bytes;
-    std::uint8_t* p = bytes >= kPooledBytes && !g_poolClosed ? Pool().Take(bytes, capacity) : nullptr;
-    if (!p) p = static_cast<std::uint8_t*>(::operator new(bytes));
+    const bool pooled = bytes >= kPooledBytes && !g_poolClosed;
+    std::uint8_t* p = pooled ? Pool().Take(bytes, capacity) : nullptr;
+    if (!p) {
+        // An eighth more than asked: effects grow a layer a little at each step, and the slack
+        // lets the next step reuse this block instead of faulting a fresh one in. Pages never
+        // touched cost no memory.
+        capacity = pooled ? bytes + bytes / 8 : bytes;
+        p = static_cast<std::uint8_t*>(::operator new(capacity));
+    }
     return Plane(p, BitmapPlaneDeleter{capacity});
 }
 

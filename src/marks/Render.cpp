@@ -142,13 +142,17 @@ public:
 
     void Finish() const {
         if (work_ <= kMaxRenderWork) return;
-        Refuse("rendering would take about " + Millions(work_) + " pixel operations (mostly " + largest_ +
-               "), over the limit of " + Millions(kMaxRenderWork));
+        Refuse("too much work to render (about " + Millions(work_) + " units, mostly " + largest_ +
+               "; the limit is " + Millions(kMaxRenderWork) + ")");
     }
 
 private:
-    static std::string Millions(double v) { return std::to_string(std::int64_t(std::ceil(v / 1e6))) + " million"; }
-    static std::string Megapixels(std::int64_t v) { return std::to_string(v / 1'000'000) + " megapixels"; }
+    static std::string Millions(double v) {
+        return std::to_string(std::int64_t(std::ceil(std::min(v / 1e6, 1e15)))) + " million";
+    }
+    static std::string Megapixels(std::int64_t v) {
+        return v % 1'000'000 ? std::to_string(v) + " pixels" : std::to_string(v / 1'000'000) + " megapixels";
+    }
     [[noreturn]] void Refuse(const std::string& reason) const {
         throw Error("Watermark \"" + name_ + "\": " + reason);
     }
@@ -185,7 +189,7 @@ void PlanEffects(const EditorState& s, RenderBudget& b) {
     const std::int64_t outW = std::max<std::int64_t>(std::llround(c * (w + 5) + n * (h + 5)) - 6, 0);
     const std::int64_t outH = std::max<std::int64_t>(std::llround(n * (w + 5) + c * (h + 5)) - 6, 0);
     b.Step("the rotation", b.Width() + 8, b.Height() + 7, (w + 8) * (h + 7), false);
-    b.Step("the rotation", outW, outH, 4 * double(outW) * double(outH));
+    b.Step("the rotation", outW, outH, 8 * double(outW) * double(outH));
 }
 
 // Keying, the three effects, mirroring and rotation, in this order, on a non-empty layer.
@@ -298,7 +302,7 @@ TilePlan PlanTiles(EditorState& s, const Bitmap& cell) {
 
 double TilesWork(const EditorState& s, const TilePlan& plan) {
     if (IsText(s)) return TextTilesWork(plan.text, plan.grid, plan.width, plan.height);
-    return double(plan.width) * double(plan.height);
+    return 2 * double(plan.width) * double(plan.height);
 }
 
 void DrawPlannedTiles(const EditorState& s, const TilePlan& plan, Bitmap& layer) {
@@ -360,14 +364,14 @@ void RenderLayer(EditorState& s) {
         budget.Step("the tiles", tiles.width, tiles.height, TilesWork(s, tiles));
     } else if (!text && s.AutoFit) {
         const double W = s.ImageWidth, H = s.ImageHeight;
-        budget.Step("the fitted picture", s.ImageWidth, s.ImageHeight, W * H);
+        budget.Step("the fitted picture", s.ImageWidth, s.ImageHeight, 2 * W * H);
         const std::int64_t rw = std::int64_t(s.ImageWidth) - 4 * std::int64_t(s.OffsetX);
         const std::int64_t rh = std::int64_t(s.ImageHeight) - 4 * std::int64_t(s.OffsetY);
         if (rw >= 1 && rh >= 1)
-            budget.Step("the fitted picture", rw, rh, double(rw) * double(rh) + double(picture.PixelCount()), false);
+            budget.Step("the fitted picture", rw, rh, 4 * double(rw) * double(rh) + double(picture.PixelCount()), false);
     } else {
         budget.Step(text ? "the text" : "the picture", s.TextExtent.cx, s.TextExtent.cy,
-                    double(s.TextExtent.cx) * double(s.TextExtent.cy));
+                    2 * double(s.TextExtent.cx) * double(s.TextExtent.cy));
     }
     PlanEffects(s, budget);
     budget.Finish();

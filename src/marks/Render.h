@@ -24,11 +24,12 @@ void PlaceLayer(EditorState& state);
 // the picture for a picture watermark (its size is then `cell`'s).
 void DrawTiles(EditorState& state, const Bitmap& cell, Bitmap& layer);
 
-// The most work one watermark's render may take, in pixel operations (each pixel made, copied or
-// tested counts one; eight multiply-adds of a shadow's blur count one). With the pixel limit on
-// every intermediate layer (Bitmap::PixelLimit, 256 megapixels) it bounds the time and memory of
-// any watermark, whatever its values; this is about a second of work on an ordinary machine.
-inline constexpr double kMaxRenderWork = 2e9;
+// The most work one watermark's render may take, in units of about a nanosecond of one core of an
+// ordinary machine (a pixel drawn, copied or keyed costs one to three, a shadow's blur one per
+// sixteen multiply-adds): 1500 million, about a second and a half at most. With the pixel limit
+// on every intermediate layer (Bitmap::PixelLimit, 256 megapixels) it bounds the time and memory
+// of any watermark, whatever its values; a render over either fails at once.
+inline constexpr double kMaxRenderWork = 1.5e9;
 
 // The whole render, from scratch, into state.CurrentLayer. Before any pixel is drawn the layer's
 // size after every step and the total work are worked out; a render whose layer would pass the

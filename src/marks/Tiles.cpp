@@ -122,11 +122,11 @@ std::pair<std::int64_t, std::int64_t> LastOverhangTile(const TextTile& tile, con
 }  // namespace
 
 double TextTilesWork(const TextTile& tile, const TileGrid& g, std::int64_t lw, std::int64_t lh) {
-    double work = double(lw) * double(lh);
+    double work = 2 * double(lw) * double(lh);
     if (tile.overhang.empty() || lw <= 0 || lh <= 0) return work;
     const auto [lastRow, lastColumn] = LastOverhangTile(tile, g, lw, lh);
     if (lastRow < 0 || lastColumn < 0) return work;
-    return work + double(lastRow + 1) * double(lastColumn + 1) * double(tile.overhang.size());
+    return work + 10 * double(lastRow + 1) * double(lastColumn + 1) * double(tile.overhang.size());
 }
 
 void DrawTextTiles(const TextTile& tile, Color color, Color background, const TileGrid& g, Bitmap& layer) {

@@ -28,7 +28,8 @@ struct TextTile {
 };
 TextTile MakeTextTile(const text::DrawingFont& font, const std::string& text, Color color, Color background);
 
-// The work of DrawTextTiles on a layer of that size, in pixel operations, known before drawing.
+// The work of DrawTextTiles on a layer of that size, in the units of kMaxRenderWork (Render.h),
+// known before drawing: each overhang pixel of each tile costs as much as ten layer pixels.
 double TextTilesWork(const TextTile& tile, const TileGrid& grid, std::int64_t layerWidth, std::int64_t layerHeight);
 
 // Each tile is the cell (its whole extent rectangle painted) with its overhang in `color`; the

@@ -164,6 +164,79 @@ TEST(Compose, StackMergesFromTheTopDownInPlace) {
     EXPECT_EQ(merged.y, 0);
 }
 
+// Watermarks reaching past the image are cut to it when the stack is merged: the result keeps the
+// image's size and place, undistorted, and inside it the pixels are those of the uncut merge.
+// Offsets far beyond any image size cut the layer away instead of failing on the union's size.
+TEST(Compose, StackIsCutToTheImage) {
+    struct Case {
+        int baseX, baseY, x, y;
+    };
+    const Case cases[] = {
+        {0, 0, -3, 2},  {0, 0, 2, -5},   {0, 0, 8, 2},     {0, 0, 2, 6},
+        {0, 0, -2, -2}, {0, 0, -50, -50}, {5, 3, 3, 1},     {5, 3, 13, 9},
+        {0, 0, 2'000'000'000, 5},         {0, 0, -2'000'000'000, -2'000'000'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "image at " << c.baseX << "," << c.baseY << ", layer at " << c.x << "," << c.y);
+        LayerStack stack(Solid(10, 8, 0x111111, -1, c.baseX, c.baseY));
+        stack.Add(Solid(4, 4, 0x0000FF, 200, c.x, c.y));
+        stack.Add(Solid(3, 3, 0x00FF00, 255, c.baseX + 1, c.baseY + 1, 100));
+        const Layer merged = MergeStack(LayerStack(stack));
+        EXPECT_EQ(merged.x, c.baseX);
+        EXPECT_EQ(merged.y, c.baseY);
+        ASSERT_EQ(merged.bitmap.Width(), 10);
+        ASSERT_EQ(merged.bitmap.Height(), 8);
+        EXPECT_FALSE(merged.bitmap.HasAlpha());  // an opaque image stays opaque
+        if (std::abs(c.x) > 1000) {
+            LayerStack without(stack[0]);  // the far layer is as if it were not there
+            without.Add(stack[2]);
+            EXPECT_EQ(merged.bitmap, MergeStack(std::move(without)).bitmap);
+            continue;
+        }
+        const Layer uncut = MergeLayers(stack[0], MergeLayers(stack[1], stack[2]));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 10; ++x)
+                ASSERT_EQ(merged.bitmap.Pixel(x, y),
+                          uncut.bitmap.Pixel(c.baseX + x - uncut.x, c.baseY + y - uncut.y)) << x << "," << y;
+    }
+}
+
+TEST(Compose, ClipLayerCutsToTheImageRectangle) {
+    struct Case {
+        int x, y, w, h;     // the layer
+        int ex, ey, ew, eh; // what is left of it (ew 0: nothing)
+    };
+    const Case cases[] = {
+        {2, 1, 4, 3, 2, 1, 4, 3},      // inside: unchanged
+        {-2, -1, 4, 3, 0, 0, 2, 2},    // past the top-left
+        {8, 6, 4, 3, 8, 6, 2, 2},      // past the bottom-right
+        {-5, -5, 20, 20, 0, 0, 10, 8}, // over the whole image
+        {10, 0, 4, 3, 0, 0, 0, 0},     // just right of it
+        {-2'000'000'000, 0, 4, 3, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "layer at " << c.x << "," << c.y);
+        Layer layer{test::RandomBitmap(c.w, c.h, true, 7), c.x, c.y, 200};
+        const Layer original = layer;
+        ClipLayer(layer, 10, 8);
+        if (c.ew == 0) {
+            EXPECT_TRUE(layer.bitmap.Empty());
+            continue;
+        }
+        EXPECT_EQ(layer.x, c.ex);
+        EXPECT_EQ(layer.y, c.ey);
+        EXPECT_EQ(layer.opacity, 200);
+        ASSERT_EQ(layer.bitmap.Width(), c.ew);
+        ASSERT_EQ(layer.bitmap.Height(), c.eh);
+        for (int y = 0; y < c.eh; ++y)
+            for (int x = 0; x < c.ew; ++x) {
+                const int sx = c.ex + x - c.x, sy = c.ey + y - c.y;
+                ASSERT_EQ(layer.bitmap.Pixel(x, y), original.bitmap.Pixel(sx, sy));
+                ASSERT_EQ(layer.bitmap.Alpha(x, y), original.bitmap.Alpha(sx, sy));
+            }
+    }
+}
+
 TEST(Compose, EmptyLayersContributeNothing) {
     const Layer base = Solid(5, 5, 0x123456);
     const Layer merged = MergeLayers(base, Layer{Bitmap(), -20, -20, 255});

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "TestBitmaps.h"
 #include "imaging/Geometry.h"
@@ -228,6 +230,76 @@ TEST(Effects, ShadowOffsetsAtTheLimits) {
         EXPECT_EQ(Covered(b), (std::set<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1},
                                                              {2, 1}, {3, 1}, {0, 2}, {1, 2}, {2, 2}, {3, 2}}));
     }
+}
+
+// A radius far larger than the content: the blur keeps only the content's rows, yet each shadow
+// pixel is still the separable Gaussian of the whole block.
+TEST(Effects, LargeRadiusOverFewRowsIsStillTheGaussian) {
+    for (auto [w, h, r] : {std::tuple(30, 2, 20), std::tuple(5, 1, 12), std::tuple(3, 40, 9)}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h << " radius " << r);
+        Bitmap b(w, h, kInk);
+        AddSoftShadow(b, r, 0, 0, kEffect);
+        const int g = 5 * r, m = g / 2, R = 3 * r;
+        ASSERT_EQ(b.Width(), w + g);
+        std::vector<double> kernel(std::size_t(2 * R + 1));
+        double sum = 0;
+        for (int k = -R; k <= R; ++k) sum += kernel[std::size_t(k + R)] = std::exp(-double(k * k) / (2.0 * r * r));
+        // The blur of a run [m, m + n) along one axis, at position v.
+        const auto along = [&](int v, int n) {
+            double total = 0;
+            for (int c = m; c < m + n; ++c)
+                if (std::abs(v - c) <= R) total += kernel[std::size_t(v - c + R)] / sum;
+            return total;
+        };
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) {
+                if (x >= m && x < m + w && y >= m && y < m + h) continue;  // the content itself
+                ASSERT_NEAR(b.Alpha(x, y), 255 * along(x, w) * along(y, h), 1.0) << x << "," << y;
+            }
+    }
+}
+
+// The costs give the exact sizes the effects leave, and say "too large" at once for values that
+// would grow past the limit, however extreme; sizes below 1 draw nothing.
+TEST(Effects, CostsKnowTheSizeBeforehand) {
+    constexpr std::int64_t kLimit = 256'000'000;
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    for (auto [r, ox, oy] : {std::tuple(3.0, 3, 3), std::tuple(0.0, -7, 2), std::tuple(-2.0, 1, 1), std::tuple(2.5, 0, -4)}) {
+        Bitmap b = Clear(13, 7);
+        b.SetPixelAlpha(4, 3, 255);
+        const EffectCost cost = SoftShadowCost(13, 7, r, ox, oy, kLimit);
+        AddSoftShadow(b, r, ox, oy, kEffect);
+        EXPECT_EQ(std::pair(cost.width, cost.height), std::pair(std::int64_t(b.Width()), std::int64_t(b.Height())))
+            << r << " " << ox << "," << oy;
+        EXPECT_FALSE(cost.tooLarge);
+    }
+    for (int size : {kMin, -1, 0, 1, 2}) {
+        Bitmap b = Clear(9, 5);
+        b.SetPixelAlpha(4, 2, 255);
+        const EffectCost cost = OutlineCost(9, 5, size, kLimit);
+        DrawOutline(b, size, kEffect);
+        EXPECT_EQ(std::pair(cost.width, cost.height), std::pair(std::int64_t(b.Width()), std::int64_t(b.Height()))) << size;
+        if (size < 1) {
+            EXPECT_EQ(cost.work, 0);
+        }
+    }
+    for (int size : {kMin, 0, 1, 5})
+        for (int angle : {0, 45, 90, 200, 360}) {
+            Bitmap b = Clear(9, 5);
+            b.SetPixelAlpha(4, 2, 255);
+            const EffectCost cost = VolumeCost(9, 5, size, angle, kLimit);
+            DrawVolume(b, size, kEffect, angle);
+            EXPECT_EQ(std::pair(cost.width, cost.height), std::pair(std::int64_t(b.Width()), std::int64_t(b.Height())))
+                << size << " at " << angle;
+        }
+    EXPECT_TRUE(OutlineCost(40, 12, kMax, kLimit).tooLarge);
+    EXPECT_TRUE(VolumeCost(40, 12, kMax, 45, kLimit).tooLarge);
+    EXPECT_TRUE(SoftShadowCost(40, 12, 2147483647.0, 0, 0, kLimit).tooLarge);
+    EXPECT_TRUE(SoftShadowCost(40, 12, 0, kMin, kMax, kLimit).tooLarge);
+    // A huge radius on a tiny layer stays within the size limit; its work is counted, not done.
+    const EffectCost wide = SoftShadowCost(40, 12, 2500, 0, 0, kLimit);
+    EXPECT_FALSE(wide.tooLarge);
+    EXPECT_EQ(wide.width, 40 + 12500);
 }
 
 TEST(Effects, EmptyBitmapIsSkipped) {
