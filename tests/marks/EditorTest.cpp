@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "TempDir.h"
+#include "codecs/Codecs.h"
 #include "ini/Error.h"
 #include "marks/Editor.h"
 #include "marks/Opacity.h"
+#include "marks/PictureStore.h"
 
 using namespace velmora;
 using namespace velmora::marks;
@@ -77,4 +84,45 @@ TEST(MarksEditor, NonNumericBoxStopsTheDefaults) {
     state.EditHSpace = "ten";
     EXPECT_THROW(SetNewWatermarkDefaults(state, 0), Error);
     EXPECT_EQ(state.OffsetX, 10);  // set before the failing box
+}
+
+// The workers of a run hold one decode of each picture between them: states loading the same file
+// on several threads share one read-only bitmap (the process-wide store by default); a file
+// changed since is decoded anew for whoever loads it next, while the others keep theirs.
+TEST(MarksPictures, OneDecodeSharedBetweenStates) {
+    test::TempDir dir;
+    const std::string path = (dir / "logo.png").string();
+    SaveImageFile(Bitmap(30, 20, MakeColor(1, 2, 3)), path);
+    Marks picture;
+    picture.Type = "image";
+    picture.Picture = path;
+
+    PictureStore store;
+    std::vector<std::unique_ptr<EditorState>> states;
+    for (int i = 0; i < 4; ++i) states.push_back(std::make_unique<EditorState>(store));
+    {
+        std::vector<std::jthread> workers;
+        for (auto& s : states) workers.emplace_back([&] { LoadMark(*s, picture); });
+    }
+    for (const auto& s : states) {
+        EXPECT_EQ(s->PictureView.bitmap.get(), states[0]->PictureView.bitmap.get());
+        EXPECT_EQ(s->PictureView.Picture().Width(), 30);
+    }
+
+    EditorState first, second;  // the shared store
+    LoadMark(first, picture);
+    LoadMark(second, picture);
+    EXPECT_EQ(first.PictureView.bitmap.get(), second.PictureView.bitmap.get());
+
+    SaveImageFile(Bitmap(12, 8, MakeColor(4, 5, 6)), path);
+    LoadMark(*states[0], picture);
+    EXPECT_EQ(states[0]->PictureView.Picture().Width(), 12);
+    EXPECT_EQ(states[1]->PictureView.Picture().Width(), 30);
+    LoadMark(*states[1], picture);
+    EXPECT_EQ(states[1]->PictureView.bitmap.get(), states[0]->PictureView.bitmap.get());
+
+    // A picture that cannot be read fails, naming it, and leaves the one shown before.
+    picture.Picture = (dir / "missing.png").string();
+    EXPECT_THROW(LoadMark(*states[0], picture), Error);
+    EXPECT_EQ(states[0]->PictureView.Picture().Width(), 12);
 }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "ini/Error.h"
 #include "marks/Editor.h"
 #include "marks/Render.h"
 
@@ -197,4 +202,85 @@ TEST(MarksInsertFields, FixedValuesAppendedToTheText) {
     EXPECT_EQ(s.EditText, "Shot 640 x 480 IMG_1.jpg");
     EXPECT_EQ(s.InsertIndex, 1);
     EXPECT_FALSE(InsertFieldValue(4, in).empty());
+}
+
+// Effect values the editor's controls cannot hold render as the nearest value they can (outline
+// 1..2, volume 1..5, angle 0..360), however extreme; the record keeps its own value through a
+// load and an OK, so a project saved again is unchanged.
+TEST(MarksLimits, OutOfRangeEffectValuesRenderAsTheControlsAllow) {
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    struct Case {
+        int outline, volume, angle;     // as stored
+        int outlineAs, volumeAs, angleAs;  // as drawn
+    };
+    const Case cases[] = {
+        {10, 1, 45, 2, 1, 45},    {20, 1, 45, 2, 1, 45},     {kMin, 1, 45, 1, 1, 45}, {0, 1, 45, 1, 1, 45},
+        {1, 1000, 45, 1, 5, 45},  {1, kMax, 45, 1, 5, 45},   {1, -5, 45, 1, 1, 45},   {1, 3, 400, 1, 3, 360},
+        {1, 3, -90, 1, 3, 0},     {kMax, kMin, kMax, 2, 1, 360},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.outline << " " << c.volume << " " << c.angle);
+        Marks hostile = TextMark("Range");
+        hostile.Background = false;
+        hostile.Outline = hostile.Volume = true;
+        hostile.OutlineSize = c.outline;
+        hostile.VolumeSize = c.volume;
+        hostile.VolumeAngle = c.angle;
+        Marks tame = hostile;
+        tame.OutlineSize = c.outlineAs;
+        tame.VolumeSize = c.volumeAs;
+        tame.VolumeAngle = c.angleAs;
+        EditorState s;
+        const Layer drawn = RenderMark(s, hostile, 400, 300);
+        const Layer expected = RenderMark(s, tame, 400, 300);
+        EXPECT_EQ(drawn.bitmap, expected.bitmap);
+
+        MarksList list{hostile};
+        LoadMark(s, list[0]);
+        ButtonOkClick(s, list, 0);
+        EXPECT_EQ(list[0].OutlineSize, c.outline);
+        EXPECT_EQ(list[0].VolumeSize, c.volume);
+    }
+}
+
+// Values that would make a layer too large or its render too long fail before any drawing, with
+// the watermark's name and the step to blame; the state renders the next watermark as usual.
+TEST(MarksLimits, OverTheLimitsFailsAtOnceNamingTheWatermark) {
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    struct Case {
+        const char* what;
+        std::function<void(Marks&)> change;
+        int W, H;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"huge shadow radius", [](Marks& m) { m.Shadow = true, m.ShadowRadius = kMax; }, 1000, 750, "the shadow would make its layer"},
+        {"huge shadow offsets", [](Marks& m) { m.Shadow = true, m.ShadowOffsetX = kMin, m.ShadowOffsetY = kMax; }, 1000, 750, "the shadow would make its layer"},
+        {"tile gaps far below zero", [](Marks& m) { m.PositionType = 1, m.TileSpaceX = m.TileSpaceY = -2'000'000'000; }, 1000, 750, "the tiles would make its layer"},
+        {"a dense grid of italic tiles", [](Marks& m) {
+             m.PositionType = 1, m.TileSpaceX = m.TileSpaceY = -3000;
+             m.Font.sizePoints = 300, m.Font.italic = true, m.TextString = "jjjj";
+         }, 4000, 3000, "too much work to render"},
+        {"a fitted picture far off", [](Marks& m) { m.Type = "image", m.AutoFitSize = 1, m.OffsetX = -2'000'000'000; }, 1000, 750, "the fitted picture would make a bitmap"},
+        {"a turn of a huge shadow", [](Marks& m) { m.Shadow = true, m.ShadowRadius = 3000, m.Angle = 45; }, 1000, 750, "the rotation would make its layer"},
+    };
+    EditorState s;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Marks m = TextMark("Some text");
+        m.Name = "Hostile";
+        c.change(m);
+        if (m.Type == "image") {
+            m.Picture = std::string(VELMORA_BIN_DIR) + "/library/logo.png";
+        }
+        try {
+            RenderMark(s, m, c.W, c.H);
+            ADD_FAILURE() << "rendered";
+        } catch (const Error& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("Watermark \"Hostile\""), std::string::npos) << message;
+            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        }
+        EXPECT_FALSE(RenderMark(s, TextMark("Fine"), 400, 300).bitmap.Empty());
+    }
 }
