@@ -286,7 +286,7 @@ struct TilePlan {
     TextTile text;
 };
 
-TilePlan PlanTiles(EditorState& s, const Bitmap& cell) {
+TilePlan PlanTiles(EditorState& s, const Bitmap& cell, RenderBudget& budget) {
     const std::int64_t W = s.ImageWidth, H = s.ImageHeight;
     TilePlan plan;
     plan.grid.pitchX = std::max<std::int64_t>(1, std::int64_t(cell.Width()) + s.TileSpaceX);
@@ -295,8 +295,13 @@ TilePlan PlanTiles(EditorState& s, const Bitmap& cell) {
     plan.grid.rows = std::max<std::int64_t>(0, H / plan.grid.pitchY + 1);
     plan.width = W - s.TileSpaceX - 20;
     plan.height = H - s.TileSpaceY - 20;
-    if (plan.width > 0 && plan.height > 0 && IsText(s))
+    if (plan.width > 0 && plan.height > 0 && IsText(s)) {
+        // The text is drawn once, into a strip of its own: that has its size and work too.
+        const text::TextSize extent = s.FontFor(s.WorkFont)->Extent(s.EditText);
+        const auto [stripWidth, stripHeight] = TextTileStrip(extent.width, extent.height);
+        budget.Step("the tiles", stripWidth, stripHeight, 4 * double(stripWidth) * double(stripHeight), false);
         plan.text = MakeTextTile(*s.FontFor(s.WorkFont), s.EditText, s.FontColor, s.BrushColor);
+    }
     return plan;
 }
 
@@ -324,7 +329,10 @@ void DrawPlannedTiles(const EditorState& s, const TilePlan& plan, Bitmap& layer)
 
 }  // namespace
 
-void DrawTiles(EditorState& s, const Bitmap& cell, Bitmap& layer) { DrawPlannedTiles(s, PlanTiles(s, cell), layer); }
+void DrawTiles(EditorState& s, const Bitmap& cell, Bitmap& layer) {
+    RenderBudget budget(s);
+    DrawPlannedTiles(s, PlanTiles(s, cell, budget), layer);
+}
 
 void RenderLayer(EditorState& s) {
     Layer& layer = s.CurrentLayer;
@@ -356,7 +364,7 @@ void RenderLayer(EditorState& s) {
     TilePlan tiles;
     if (!defaultPage) {
         s.TileCell = text ? bm : Bitmap();
-        tiles = PlanTiles(s, text ? s.TileCell : picture);
+        tiles = PlanTiles(s, text ? s.TileCell : picture, budget);
         if (tiles.width <= 0 || tiles.height <= 0) {
             bm = Bitmap();  // no room for tiles: the layer contributes nothing
             return;

@@ -94,7 +94,9 @@ TextTile MakeTextTile(const text::DrawingFont& font, const std::string& text, Co
     // The glyphs are drawn once into a strip with a margin, so that ink reaching past the cell
     // (italic overhang) is found too.
     const int m = fh;
-    Bitmap ink(fw + 2 * m, fh + 2 * m, kBlack);
+    const auto [stripWidth, stripHeight] = TextTileStrip(fw, fh);
+    Bitmap::CheckSize(stripWidth, stripHeight);
+    Bitmap ink(int(stripWidth), int(stripHeight), kBlack);
     font.TextOut(ink, m, m, text, kWhite, std::nullopt);
 
     tile.cell = Bitmap(fw, fh, background);

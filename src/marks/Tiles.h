@@ -4,6 +4,7 @@
 // however small the pitch.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/Bitmap.h"
@@ -26,7 +27,12 @@ struct TextTile {
     Bitmap cell;
     std::vector<Offset> overhang;
 };
+// The text is drawn once into a strip with room around it for the overhang: for a text extent of
+// width × height the strip is (width + 2 height) × 3 height.
 TextTile MakeTextTile(const text::DrawingFont& font, const std::string& text, Color color, Color background);
+inline std::pair<std::int64_t, std::int64_t> TextTileStrip(std::int64_t width, std::int64_t height) {
+    return {width + 2 * height, 3 * height};
+}
 
 // The work of DrawTextTiles on a layer of that size, in the units of kMaxRenderWork (Render.h),
 // known before drawing: each overhang pixel of each tile costs as much as ten layer pixels.

@@ -261,6 +261,7 @@ TEST(MarksLimits, OverTheLimitsFailsAtOnceNamingTheWatermark) {
              m.PositionType = 1, m.TileSpaceX = m.TileSpaceY = -3000;
              m.Font.sizePoints = 300, m.Font.italic = true, m.TextString = "jjjj";
          }, 4000, 3000, "too much work to render"},
+        {"tiles of a huge font", [](Marks& m) { m.PositionType = 1, m.Font.sizePoints = 100000; }, 4000, 3000, "the tiles would make a bitmap"},
         {"a fitted picture far off", [](Marks& m) { m.Type = "image", m.AutoFitSize = 1, m.OffsetX = -2'000'000'000; }, 1000, 750, "the fitted picture would make a bitmap"},
         {"a turn of a huge shadow", [](Marks& m) { m.Shadow = true, m.ShadowRadius = 3000, m.Angle = 45; }, 1000, 750, "the rotation would make its layer"},
     };
