@@ -1,6 +1,8 @@
 // Rendering watermarks for a 4000 × 3000 image, against the JPEG decode of such an image.
 #include <benchmark/benchmark.h>
 
+#include <exception>
+
 #include "BenchCommon.h"
 #include "marks/Render.h"
 
@@ -51,6 +53,36 @@ void BM_AutoFitText4000Warm(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(marks::RenderMark(editor, m, 4000, 3000));
 }
 
+// Sixteen outline steps, each growing the whole tiled layer a little: the grown planes are
+// reused from one step to the next instead of being faulted in afresh.
+void BM_TiledTextOutline4000x3000(benchmark::State& state) {
+    marks::Marks m = TextMark();
+    m.PositionType = 1;
+    m.Outline = true;
+    m.OutlineSize = 2;
+    marks::EditorState editor;
+    for (auto _ : state) benchmark::DoNotOptimize(marks::RenderMark(editor, m, 4000, 3000));
+}
+
+// A project that would take minutes (a dense grid of large italic tiles) is refused before any
+// drawing: the time is that of making the font and measuring the tile.
+void BM_RefusedDenseItalicTiles(benchmark::State& state) {
+    marks::Marks m = TextMark();
+    m.PositionType = 1;
+    m.TileSpaceX = m.TileSpaceY = -3000;
+    m.Font.sizePoints = 300;
+    m.Font.italic = true;
+    m.TextString = "jjjj";
+    marks::EditorState editor;
+    for (auto _ : state) {
+        try {
+            marks::RenderMark(editor, m, 4000, 3000);
+            state.SkipWithError("rendered");
+        } catch (const std::exception&) {
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmora::bench
 
@@ -63,9 +95,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("TiledTextShadow4000x3000", BM_TiledTextShadow4000x3000)->Unit(ms);
     benchmark::RegisterBenchmark("AutoFitText4000Cold", BM_AutoFitText4000Cold)->Unit(ms);
     benchmark::RegisterBenchmark("AutoFitText4000Warm", BM_AutoFitText4000Warm)->Unit(ms);
+    benchmark::RegisterBenchmark("TiledTextOutline4000x3000", BM_TiledTextOutline4000x3000)->Unit(ms);
+    benchmark::RegisterBenchmark("RefusedDenseItalicTiles", BM_RefusedDenseItalicTiles)->Unit(ms);
     return RunWithRatios(argc, argv,
                          {{"Text14ptOutlineVolumeShadow", 0.02},
                           {"TiledTextShadow4000x3000", 0.8},
                           {"AutoFitText4000Cold", 0.1},
-                          {"AutoFitText4000Warm", 0.1}});
+                          {"AutoFitText4000Warm", 0.1},
+                          {"TiledTextOutline4000x3000", 4.0},
+                          {"RefusedDenseItalicTiles", 0.5}});
 }
