@@ -247,7 +247,8 @@ void ClipToRect(Layer& layer, std::int64_t left, std::int64_t top, std::int64_t 
         layer.bitmap = Bitmap();
         return;
     }
-    if (x0 == layer.x && y0 == layer.y && x1 - x0 == layer.bitmap.Width() && y1 - y0 == layer.bitmap.Height()) return;
+    if (x0 == layer.x && y0 == layer.y && x1 - x0 == layer.bitmap.Width() && y1 - y0 == layer.bitmap.Height())
+        return;
     layer.bitmap = Crop(layer.bitmap, int(x0 - layer.x), int(y0 - layer.y), int(x1 - x0), int(y1 - y0));
     layer.x = int(x0);
     layer.y = int(y0);

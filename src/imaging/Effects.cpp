@@ -648,7 +648,8 @@ template <typename Visit>
 void ForVolumeSteps(int size, int angleDegrees, Visit visit) {
     const double a = angleDegrees * std::numbers::pi / 180.0;
     for (std::int64_t k = 2; k <= std::int64_t(size) + 1; ++k)
-        if (!visit(int(std::trunc(std::cos(a) * double(k))), int(std::trunc(std::sin(a) * double(k))))) return;
+        if (!visit(int(std::trunc(std::cos(a) * double(k))), int(std::trunc(std::sin(a) * double(k)))))
+            return;
 }
 
 template <typename Steps>
@@ -697,8 +698,10 @@ EffectCost OutlineCost(std::int64_t width, std::int64_t height, int size, std::i
     return StepsCost(width, height, pixelLimit, [&](auto visit) { ForOutlineSteps(size, visit); });
 }
 
-EffectCost VolumeCost(std::int64_t width, std::int64_t height, int size, int angleDegrees, std::int64_t pixelLimit) {
-    return StepsCost(width, height, pixelLimit, [&](auto visit) { ForVolumeSteps(size, angleDegrees, visit); });
+EffectCost VolumeCost(std::int64_t width, std::int64_t height, int size, int angleDegrees,
+                      std::int64_t pixelLimit) {
+    return StepsCost(width, height, pixelLimit,
+                     [&](auto visit) { ForVolumeSteps(size, angleDegrees, visit); });
 }
 
 void DrawOutline(Bitmap& b, int size, Color color) {

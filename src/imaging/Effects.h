@@ -28,8 +28,8 @@ void DrawVolume(Bitmap& bitmap, int size, Color color, int angleDegrees);
 // What an effect will cost, known before it runs, so that a caller can refuse it at once: the
 // size it leaves and its work in units of about a nanosecond of one core of an ordinary machine
 // (a shadow step costs three per pixel of its grown bitmap and one per sixteen multiply-adds of
-// its blur). The size is the exact one; the work an upper bound. Once a step's size passes `pixelLimit` the rest is not counted: `tooLarge` is set and
-// the size is that step's.
+// its blur). The size is the exact one; the work an upper bound. Once a step's size passes
+// `pixelLimit` the rest is not counted: `tooLarge` is set and the size is that step's.
 struct EffectCost {
     std::int64_t width = 0, height = 0;
     double work = 0;
@@ -38,6 +38,7 @@ struct EffectCost {
 EffectCost SoftShadowCost(std::int64_t width, std::int64_t height, double radius, int offsetX, int offsetY,
                           std::int64_t pixelLimit);
 EffectCost OutlineCost(std::int64_t width, std::int64_t height, int size, std::int64_t pixelLimit);
-EffectCost VolumeCost(std::int64_t width, std::int64_t height, int size, int angleDegrees, std::int64_t pixelLimit);
+EffectCost VolumeCost(std::int64_t width, std::int64_t height, int size, int angleDegrees,
+                      std::int64_t pixelLimit);
 
 }  // namespace velmora

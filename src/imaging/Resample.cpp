@@ -70,7 +70,9 @@ Taps MakeTaps(int src, int dst) {
     // hundred times turns into a negative fix-up).
     t.maxTaps = int((src + dst - 1) / dst) + 1;
     t.weights.assign(std::size_t(dst) * std::size_t(t.maxTaps), 0);
-    const auto rounded = [&](std::int64_t covered) { return std::uint32_t((covered * kOne + src / 2) / src); };
+    const auto rounded = [&](std::int64_t covered) {
+        return std::uint32_t((covered * kOne + src / 2) / src);
+    };
     for (int i = 0; i < dst; ++i) {
         const std::int64_t lo = std::int64_t(i) * src, hi = lo + src;
         const int k0 = int(lo / dst), k1 = int((hi - 1) / dst);
@@ -557,7 +559,8 @@ std::pair<int, int> ResampleSize(int width, int height, int requestWidth, int re
 
 Bitmap Resampled(const Bitmap& source, int width, int height) {
     if (width < 1 || height < 1)
-        throw Error("Cannot resample to " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+        throw Error("Cannot resample to " + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels");
     if (source.Empty()) return {};  // nothing to sample from
     if (width == source.Width() && height == source.Height()) return source;
     Bitmap out = Bitmap::Uninitialized(width, height, source.HasAlpha());

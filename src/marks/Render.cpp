@@ -129,8 +129,9 @@ public:
     // A step that leaves the layer width × height (or needs a bitmap that large) and does `work`.
     void Step(const char* what, std::int64_t width, std::int64_t height, double work, bool isLayer = true) {
         if (double(width) * double(height) > double(limit_))
-            Refuse(std::string(what) + " would make " + (isLayer ? "its layer " : "a bitmap ") + std::to_string(width) +
-                   " x " + std::to_string(height) + " pixels, over the limit of " + Megapixels(limit_));
+            Refuse(std::string(what) + " would make " + (isLayer ? "its layer " : "a bitmap ") +
+                   std::to_string(width) + " x " + std::to_string(height) + " pixels, over the limit of " +
+                   Megapixels(limit_));
         if (isLayer) width_ = width, height_ = height;
         Add(what, work);
     }
@@ -170,7 +171,8 @@ void PlanEffects(const EditorState& s, RenderBudget& b) {
     if (!s.BackgroundBox) b.Add("the background keying", b.Pixels());
     if (s.Outline) b.Effect("the outline", OutlineCost(b.Width(), b.Height(), DrawnOutlineSize(s), limit));
     if (s.Volume)
-        b.Effect("the volume", VolumeCost(b.Width(), b.Height(), DrawnVolumeSize(s), DrawnVolumeAngle(s), limit));
+        b.Effect("the volume",
+                 VolumeCost(b.Width(), b.Height(), DrawnVolumeSize(s), DrawnVolumeAngle(s), limit));
     if (s.Shadow)
         b.Effect("the shadow", SoftShadowCost(b.Width(), b.Height(), double(s.ShadowRadius), s.ShadowOffsetX,
                                               s.ShadowOffsetY, limit));
@@ -299,7 +301,8 @@ TilePlan PlanTiles(EditorState& s, const Bitmap& cell, RenderBudget& budget) {
         // The text is drawn once, into a strip of its own: that has its size and work too.
         const text::TextSize extent = s.FontFor(s.WorkFont)->Extent(s.EditText);
         const auto [stripWidth, stripHeight] = TextTileStrip(extent.width, extent.height);
-        budget.Step("the tiles", stripWidth, stripHeight, 4 * double(stripWidth) * double(stripHeight), false);
+        budget.Step("the tiles", stripWidth, stripHeight, 4 * double(stripWidth) * double(stripHeight),
+                    false);
         plan.text = MakeTextTile(*s.FontFor(s.WorkFont), s.EditText, s.FontColor, s.BrushColor);
     }
     return plan;
@@ -376,7 +379,8 @@ void RenderLayer(EditorState& s) {
         const std::int64_t rw = std::int64_t(s.ImageWidth) - 4 * std::int64_t(s.OffsetX);
         const std::int64_t rh = std::int64_t(s.ImageHeight) - 4 * std::int64_t(s.OffsetY);
         if (rw >= 1 && rh >= 1)
-            budget.Step("the fitted picture", rw, rh, 4 * double(rw) * double(rh) + double(picture.PixelCount()), false);
+            budget.Step("the fitted picture", rw, rh,
+                        4 * double(rw) * double(rh) + double(picture.PixelCount()), false);
     } else {
         budget.Step(text ? "the text" : "the picture", s.TextExtent.cx, s.TextExtent.cy,
                     2 * double(s.TextExtent.cx) * double(s.TextExtent.cy));

@@ -115,8 +115,8 @@ TextTile MakeTextTile(const text::DrawingFont& font, const std::string& text, Co
 namespace {
 
 // The tiles whose overhang may land on a layer of that size: rows and columns 0..last.
-std::pair<std::int64_t, std::int64_t> LastOverhangTile(const TextTile& tile, const TileGrid& g, std::int64_t lw,
-                                                       std::int64_t lh) {
+std::pair<std::int64_t, std::int64_t> LastOverhangTile(const TextTile& tile, const TileGrid& g,
+                                                       std::int64_t lw, std::int64_t lh) {
     const std::int64_t m = tile.cell.Height();
     return {std::min(g.rows - 1, (lh - 1 + m) / g.pitchY), std::min(g.columns - 1, (lw - 1 + m) / g.pitchX)};
 }

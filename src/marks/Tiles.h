@@ -36,7 +36,8 @@ inline std::pair<std::int64_t, std::int64_t> TextTileStrip(std::int64_t width, s
 
 // The work of DrawTextTiles on a layer of that size, in the units of kMaxRenderWork (Render.h),
 // known before drawing: each overhang pixel of each tile costs as much as ten layer pixels.
-double TextTilesWork(const TextTile& tile, const TileGrid& grid, std::int64_t layerWidth, std::int64_t layerHeight);
+double TextTilesWork(const TextTile& tile, const TileGrid& grid, std::int64_t layerWidth,
+                     std::int64_t layerHeight);
 
 // Each tile is the cell (its whole extent rectangle painted) with its overhang in `color`; the
 // pixels no tile covers are painted `background` as well, so `layer` may come uninitialised.

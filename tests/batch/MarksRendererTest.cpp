@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
-#include <unistd.h>
 #include <string>
 
 #include "batch/MarksRenderer.h"
@@ -73,7 +73,8 @@ TEST(BatchMarksRenderer, LayersAreCutToThePhoto) {
         }
 
         MarksRenderer fresh(list);
-        const Bitmap result = LoadBitmap(ProcessImage(fresh, dir.path / "photo.png", dir.path / "out", RunSettings{}));
+        const Bitmap result =
+            LoadBitmap(ProcessImage(fresh, dir.path / "photo.png", dir.path / "out", RunSettings{}));
         ASSERT_EQ(result.Width(), 160);
         ASSERT_EQ(result.Height(), 120);
         // Outside the mark the photo's own pixels, exactly (no squeeze, no band); inside it the
@@ -81,8 +82,8 @@ TEST(BatchMarksRenderer, LayersAreCutToThePhoto) {
         for (int y = 0; y < 120; ++y)
             for (int x = 0; x < 160; ++x) {
                 const int lx = x - layer.x, ly = y - layer.y;
-                const bool inLayer = !layer.bitmap.Empty() && lx >= 0 && ly >= 0 && lx < layer.bitmap.Width() &&
-                                     ly < layer.bitmap.Height();
+                const bool inLayer = !layer.bitmap.Empty() && lx >= 0 && ly >= 0 &&
+                                     lx < layer.bitmap.Width() && ly < layer.bitmap.Height();
                 const int alpha = inLayer ? layer.bitmap.Alpha(lx, ly) : 0;
                 if (alpha == 0) {
                     ASSERT_EQ(result.Pixel(x, y), kPhoto) << x << "," << y;

@@ -172,12 +172,20 @@ TEST(Compose, StackIsCutToTheImage) {
         int baseX, baseY, x, y;
     };
     const Case cases[] = {
-        {0, 0, -3, 2},  {0, 0, 2, -5},   {0, 0, 8, 2},     {0, 0, 2, 6},
-        {0, 0, -2, -2}, {0, 0, -50, -50}, {5, 3, 3, 1},     {5, 3, 13, 9},
-        {0, 0, 2'000'000'000, 5},         {0, 0, -2'000'000'000, -2'000'000'000},
+        {0, 0, -3, 2},
+        {0, 0, 2, -5},
+        {0, 0, 8, 2},
+        {0, 0, 2, 6},
+        {0, 0, -2, -2},
+        {0, 0, -50, -50},
+        {5, 3, 3, 1},
+        {5, 3, 13, 9},
+        {0, 0, 2'000'000'000, 5},
+        {0, 0, -2'000'000'000, -2'000'000'000},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "image at " << c.baseX << "," << c.baseY << ", layer at " << c.x << "," << c.y);
+        SCOPED_TRACE(testing::Message()
+                     << "image at " << c.baseX << "," << c.baseY << ", layer at " << c.x << "," << c.y);
         LayerStack stack(Solid(10, 8, 0x111111, -1, c.baseX, c.baseY));
         stack.Add(Solid(4, 4, 0x0000FF, 200, c.x, c.y));
         stack.Add(Solid(3, 3, 0x00FF00, 255, c.baseX + 1, c.baseY + 1, 100));
@@ -197,21 +205,22 @@ TEST(Compose, StackIsCutToTheImage) {
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 10; ++x)
                 ASSERT_EQ(merged.bitmap.Pixel(x, y),
-                          uncut.bitmap.Pixel(c.baseX + x - uncut.x, c.baseY + y - uncut.y)) << x << "," << y;
+                          uncut.bitmap.Pixel(c.baseX + x - uncut.x, c.baseY + y - uncut.y))
+                    << x << "," << y;
     }
 }
 
 TEST(Compose, ClipLayerCutsToTheImageRectangle) {
     struct Case {
-        int x, y, w, h;     // the layer
-        int ex, ey, ew, eh; // what is left of it (ew 0: nothing)
+        int x, y, w, h;      // the layer
+        int ex, ey, ew, eh;  // what is left of it (ew 0: nothing)
     };
     const Case cases[] = {
-        {2, 1, 4, 3, 2, 1, 4, 3},      // inside: unchanged
-        {-2, -1, 4, 3, 0, 0, 2, 2},    // past the top-left
-        {8, 6, 4, 3, 8, 6, 2, 2},      // past the bottom-right
-        {-5, -5, 20, 20, 0, 0, 10, 8}, // over the whole image
-        {10, 0, 4, 3, 0, 0, 0, 0},     // just right of it
+        {2, 1, 4, 3, 2, 1, 4, 3},       // inside: unchanged
+        {-2, -1, 4, 3, 0, 0, 2, 2},     // past the top-left
+        {8, 6, 4, 3, 8, 6, 2, 2},       // past the bottom-right
+        {-5, -5, 20, 20, 0, 0, 10, 8},  // over the whole image
+        {10, 0, 4, 3, 0, 0, 0, 0},      // just right of it
         {-2'000'000'000, 0, 4, 3, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {

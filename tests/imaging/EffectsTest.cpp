@@ -243,7 +243,8 @@ TEST(Effects, LargeRadiusOverFewRowsIsStillTheGaussian) {
         ASSERT_EQ(b.Width(), w + g);
         std::vector<double> kernel(std::size_t(2 * R + 1));
         double sum = 0;
-        for (int k = -R; k <= R; ++k) sum += kernel[std::size_t(k + R)] = std::exp(-double(k * k) / (2.0 * r * r));
+        for (int k = -R; k <= R; ++k)
+            sum += kernel[std::size_t(k + R)] = std::exp(-double(k * k) / (2.0 * r * r));
         // The blur of a run [m, m + n) along one axis, at position v.
         const auto along = [&](int v, int n) {
             double total = 0;
@@ -264,12 +265,14 @@ TEST(Effects, LargeRadiusOverFewRowsIsStillTheGaussian) {
 TEST(Effects, CostsKnowTheSizeBeforehand) {
     constexpr std::int64_t kLimit = 256'000'000;
     constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
-    for (auto [r, ox, oy] : {std::tuple(3.0, 3, 3), std::tuple(0.0, -7, 2), std::tuple(-2.0, 1, 1), std::tuple(2.5, 0, -4)}) {
+    for (auto [r, ox, oy] :
+         {std::tuple(3.0, 3, 3), std::tuple(0.0, -7, 2), std::tuple(-2.0, 1, 1), std::tuple(2.5, 0, -4)}) {
         Bitmap b = Clear(13, 7);
         b.SetPixelAlpha(4, 3, 255);
         const EffectCost cost = SoftShadowCost(13, 7, r, ox, oy, kLimit);
         AddSoftShadow(b, r, ox, oy, kEffect);
-        EXPECT_EQ(std::pair(cost.width, cost.height), std::pair(std::int64_t(b.Width()), std::int64_t(b.Height())))
+        EXPECT_EQ(std::pair(cost.width, cost.height),
+                  std::pair(std::int64_t(b.Width()), std::int64_t(b.Height())))
             << r << " " << ox << "," << oy;
         EXPECT_FALSE(cost.tooLarge);
     }
@@ -278,7 +281,9 @@ TEST(Effects, CostsKnowTheSizeBeforehand) {
         b.SetPixelAlpha(4, 2, 255);
         const EffectCost cost = OutlineCost(9, 5, size, kLimit);
         DrawOutline(b, size, kEffect);
-        EXPECT_EQ(std::pair(cost.width, cost.height), std::pair(std::int64_t(b.Width()), std::int64_t(b.Height()))) << size;
+        EXPECT_EQ(std::pair(cost.width, cost.height),
+                  std::pair(std::int64_t(b.Width()), std::int64_t(b.Height())))
+            << size;
         if (size < 1) {
             EXPECT_EQ(cost.work, 0);
         }
@@ -289,7 +294,8 @@ TEST(Effects, CostsKnowTheSizeBeforehand) {
             b.SetPixelAlpha(4, 2, 255);
             const EffectCost cost = VolumeCost(9, 5, size, angle, kLimit);
             DrawVolume(b, size, kEffect, angle);
-            EXPECT_EQ(std::pair(cost.width, cost.height), std::pair(std::int64_t(b.Width()), std::int64_t(b.Height())))
+            EXPECT_EQ(std::pair(cost.width, cost.height),
+                      std::pair(std::int64_t(b.Width()), std::int64_t(b.Height())))
                 << size << " at " << angle;
         }
     EXPECT_TRUE(OutlineCost(40, 12, kMax, kLimit).tooLarge);

@@ -159,8 +159,10 @@ TEST(Resample, LargeShrinksKeepEveryWeightWithinTheFilter) {
             const Bitmap shrunkRow = Resampled(row, dst, 1), shrunkColumn = Resampled(column, 1, dst);
             for (int i = 0; i < dst; ++i) {
                 const double expected = 255 * (1 - w[std::size_t(i)][std::size_t(dark)]);
-                ASSERT_NEAR(RedOf(shrunkRow.Pixel(i, 0)), expected, 1.0) << src << " -> " << dst << " dark " << dark << " at " << i;
-                ASSERT_NEAR(BlueOf(shrunkColumn.Pixel(0, i)), expected, 1.0) << src << " -> " << dst << " dark " << dark << " at " << i;
+                ASSERT_NEAR(RedOf(shrunkRow.Pixel(i, 0)), expected, 1.0)
+                    << src << " -> " << dst << " dark " << dark << " at " << i;
+                ASSERT_NEAR(BlueOf(shrunkColumn.Pixel(0, i)), expected, 1.0)
+                    << src << " -> " << dst << " dark " << dark << " at " << i;
             }
         }
     }

@@ -210,13 +210,14 @@ TEST(MarksInsertFields, FixedValuesAppendedToTheText) {
 TEST(MarksLimits, OutOfRangeEffectValuesRenderAsTheControlsAllow) {
     constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
     struct Case {
-        int outline, volume, angle;     // as stored
+        int outline, volume, angle;        // as stored
         int outlineAs, volumeAs, angleAs;  // as drawn
     };
     const Case cases[] = {
-        {10, 1, 45, 2, 1, 45},    {20, 1, 45, 2, 1, 45},     {kMin, 1, 45, 1, 1, 45}, {0, 1, 45, 1, 1, 45},
-        {1, 1000, 45, 1, 5, 45},  {1, kMax, 45, 1, 5, 45},   {1, -5, 45, 1, 1, 45},   {1, 3, 400, 1, 3, 360},
-        {1, 3, -90, 1, 3, 0},     {kMax, kMin, kMax, 2, 1, 360},
+        {10, 1, 45, 2, 1, 45},         {20, 1, 45, 2, 1, 45},   {kMin, 1, 45, 1, 1, 45},
+        {0, 1, 45, 1, 1, 45},          {1, 1000, 45, 1, 5, 45}, {1, kMax, 45, 1, 5, 45},
+        {1, -5, 45, 1, 1, 45},         {1, 3, 400, 1, 3, 360},  {1, 3, -90, 1, 3, 0},
+        {kMax, kMin, kMax, 2, 1, 360},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.outline << " " << c.volume << " " << c.angle);
@@ -254,16 +255,27 @@ TEST(MarksLimits, OverTheLimitsFailsAtOnceNamingTheWatermark) {
         const char* reason;
     };
     const Case cases[] = {
-        {"huge shadow radius", [](Marks& m) { m.Shadow = true, m.ShadowRadius = kMax; }, 1000, 750, "the shadow would make its layer"},
-        {"huge shadow offsets", [](Marks& m) { m.Shadow = true, m.ShadowOffsetX = kMin, m.ShadowOffsetY = kMax; }, 1000, 750, "the shadow would make its layer"},
-        {"tile gaps far below zero", [](Marks& m) { m.PositionType = 1, m.TileSpaceX = m.TileSpaceY = -2'000'000'000; }, 1000, 750, "the tiles would make its layer"},
-        {"a dense grid of italic tiles", [](Marks& m) {
+        {"huge shadow radius", [](Marks& m) { m.Shadow = true, m.ShadowRadius = kMax; }, 1000, 750,
+         "the shadow would make its layer"},
+        {"huge shadow offsets",
+         [](Marks& m) { m.Shadow = true, m.ShadowOffsetX = kMin, m.ShadowOffsetY = kMax; }, 1000, 750,
+         "the shadow would make its layer"},
+        {"tile gaps far below zero",
+         [](Marks& m) { m.PositionType = 1, m.TileSpaceX = m.TileSpaceY = -2'000'000'000; }, 1000, 750,
+         "the tiles would make its layer"},
+        {"a dense grid of italic tiles",
+         [](Marks& m) {
              m.PositionType = 1, m.TileSpaceX = m.TileSpaceY = -3000;
              m.Font.sizePoints = 300, m.Font.italic = true, m.TextString = "jjjj";
-         }, 4000, 3000, "too much work to render"},
-        {"tiles of a huge font", [](Marks& m) { m.PositionType = 1, m.Font.sizePoints = 100000; }, 4000, 3000, "the tiles would make a bitmap"},
-        {"a fitted picture far off", [](Marks& m) { m.Type = "image", m.AutoFitSize = 1, m.OffsetX = -2'000'000'000; }, 1000, 750, "the fitted picture would make a bitmap"},
-        {"a turn of a huge shadow", [](Marks& m) { m.Shadow = true, m.ShadowRadius = 3000, m.Angle = 45; }, 1000, 750, "the rotation would make its layer"},
+         },
+         4000, 3000, "too much work to render"},
+        {"tiles of a huge font", [](Marks& m) { m.PositionType = 1, m.Font.sizePoints = 100000; }, 4000, 3000,
+         "the tiles would make a bitmap"},
+        {"a fitted picture far off",
+         [](Marks& m) { m.Type = "image", m.AutoFitSize = 1, m.OffsetX = -2'000'000'000; }, 1000, 750,
+         "the fitted picture would make a bitmap"},
+        {"a turn of a huge shadow", [](Marks& m) { m.Shadow = true, m.ShadowRadius = 3000, m.Angle = 45; },
+         1000, 750, "the rotation would make its layer"},
     };
     EditorState s;
     for (const Case& c : cases) {
