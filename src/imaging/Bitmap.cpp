@@ -127,6 +127,7 @@ Bitmap::Plane Bitmap::AllocatePlane(std::size_t bytes) {
         capacity = pooled ? bytes + bytes / 8 : bytes;
         p = static_cast<std::uint8_t*>(::operator new(capacity));
     }
+    VELMORA_POISON(p + bytes, capacity - bytes);  // a read past the plane still shows under the sanitizer
     return Plane(p, BitmapPlaneDeleter{capacity});
 }
 
