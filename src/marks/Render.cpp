@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #include "imaging/Effects.h"
@@ -116,6 +117,10 @@ int DrawnOutlineSize(const EditorState& s) { return std::clamp(s.OutlineSize, 1,
 int DrawnVolumeSize(const EditorState& s) { return std::clamp(s.VolumeSize, 1, 5); }
 int DrawnVolumeAngle(const EditorState& s) { return std::clamp(s.VolumeAngle, 0, 360); }
 
+std::string Millions(double v) {
+    return std::to_string(std::int64_t(std::ceil(std::min(v / 1e6, 1e15)))) + " million";
+}
+
 // The layer's size after each step of a render and the work of all of them, worked out before
 // any is done, so that a render over the limits fails at once, naming the watermark.
 class RenderBudget {
@@ -140,6 +145,7 @@ public:
         if (work > largestWork_) largestWork_ = work, largest_ = what;
     }
     void Effect(const char* what, const EffectCost& cost) { Step(what, cost.width, cost.height, cost.work); }
+    double Work() const { return work_; }
 
     void Finish() const {
         if (work_ <= kMaxRenderWork) return;
@@ -148,9 +154,6 @@ public:
     }
 
 private:
-    static std::string Millions(double v) {
-        return std::to_string(std::int64_t(std::ceil(std::min(v / 1e6, 1e15)))) + " million";
-    }
     static std::string Megapixels(std::int64_t v) {
         return v % 1'000'000 ? std::to_string(v) + " pixels" : std::to_string(v / 1'000'000) + " megapixels";
     }
@@ -337,7 +340,16 @@ void DrawTiles(EditorState& s, const Bitmap& cell, Bitmap& layer) {
     DrawPlannedTiles(s, PlanTiles(s, cell, budget), layer);
 }
 
-void RenderLayer(EditorState& s) {
+namespace {
+
+// Everything of a render but the drawing: the font, the box, the place, and the size and work of
+// every step, refused at once when over the limits. Empty when there is nothing to draw.
+struct PreparedLayer {
+    std::optional<RenderBudget> budget;
+    TilePlan tiles;
+};
+
+PreparedLayer PrepareLayer(EditorState& s) {
     Layer& layer = s.CurrentLayer;
     Bitmap& bm = layer.bitmap;
     bm = Bitmap();  // nothing of the previous content survives
@@ -357,20 +369,21 @@ void RenderLayer(EditorState& s) {
     PlaceLayer(s);
     layer.x = s.LayerPosX;
     layer.y = s.LayerPosY;
+    PreparedLayer prepared;
     if (s.TextExtent.cx <= 0 || s.TextExtent.cy <= 0) {
         bm = Bitmap();  // no box: the layer contributes nothing
-        return;
+        return prepared;
     }
-    // Everything that decides the layer's size and work is known now: refuse before drawing.
-    RenderBudget budget(s);
+    RenderBudget& budget = prepared.budget.emplace(s);
     const Bitmap& picture = s.PictureView.Picture();
-    TilePlan tiles;
     if (!defaultPage) {
         s.TileCell = text ? bm : Bitmap();
-        tiles = PlanTiles(s, text ? s.TileCell : picture, budget);
+        prepared.tiles = PlanTiles(s, text ? s.TileCell : picture, budget);
+        const TilePlan& tiles = prepared.tiles;
         if (tiles.width <= 0 || tiles.height <= 0) {
             bm = Bitmap();  // no room for tiles: the layer contributes nothing
-            return;
+            prepared.budget.reset();
+            return prepared;
         }
         budget.Step("the tiles", tiles.width, tiles.height, TilesWork(s, tiles));
     } else if (!text && s.AutoFit) {
@@ -387,23 +400,13 @@ void RenderLayer(EditorState& s) {
     }
     PlanEffects(s, budget);
     budget.Finish();
-
-    if (text && defaultPage) {
-        s.FontFor(s.WorkFont)->TextOut(bm, 0, 0, s.EditText, s.FontColor, s.BrushColor);
-    } else if (!defaultPage) {
-        DrawPlannedTiles(s, tiles, bm);
-    } else if (s.AutoFit) {
-        StretchPicture(s, bm);
-    } else {
-        CopyPicture(picture, bm);
-    }
-    ApplyEffects(s, bm);
+    return prepared;
 }
 
-Layer RenderMark(EditorState& s, const Marks& mark, int imageWidth, int imageHeight) {
+// The start of the render protocol: nothing of the previous watermark may carry over.
+void BeginMark(EditorState& s, const Marks& mark, int imageWidth, int imageHeight) {
     s.Mode = "Edit";
-    // Nothing of the previous watermark may carry over: a record whose type or anchor names
-    // nothing known renders as a text at its offsets.
+    // A record whose type or anchor names nothing known renders as a text at its offsets.
     s.TypeIndex = 0;
     s.LayerPosX = mark.OffsetX;
     s.LayerPosY = mark.OffsetY;
@@ -411,6 +414,48 @@ Layer RenderMark(EditorState& s, const Marks& mark, int imageWidth, int imageHei
     s.ImageHeight = imageHeight;
     s.CurrentLayer = Layer{};
     LoadMark(s, mark);
+}
+
+}  // namespace
+
+void RenderLayer(EditorState& s) {
+    const PreparedLayer prepared = PrepareLayer(s);
+    if (!prepared.budget) return;
+    Bitmap& bm = s.CurrentLayer.bitmap;
+    if (IsText(s) && IsDefaultPage(s)) {
+        s.FontFor(s.WorkFont)->TextOut(bm, 0, 0, s.EditText, s.FontColor, s.BrushColor);
+    } else if (!IsDefaultPage(s)) {
+        DrawPlannedTiles(s, prepared.tiles, bm);
+    } else if (s.AutoFit) {
+        StretchPicture(s, bm);
+    } else {
+        CopyPicture(s.PictureView.Picture(), bm);
+    }
+    ApplyEffects(s, bm);
+}
+
+double PlanMark(EditorState& s, const Marks& mark, int imageWidth, int imageHeight) {
+    BeginMark(s, mark, imageWidth, imageHeight);
+    const PreparedLayer prepared = PrepareLayer(s);
+    s.CurrentLayer = Layer{};
+    return prepared.budget ? prepared.budget->Work() : 0;
+}
+
+void CheckMarksWork(EditorState& s, const MarksList& marks, int imageWidth, int imageHeight) {
+    double total = 0, most = -1;
+    std::string heaviest;
+    for (const Marks& mark : marks) {
+        const double work = PlanMark(s, mark, imageWidth, imageHeight);
+        total += work;
+        if (work > most) most = work, heaviest = mark.Name;
+    }
+    if (total <= kMaxRenderWork) return;
+    throw Error("The watermarks together are too much work to render (about " + Millions(total) +
+                " units, the most for \"" + heaviest + "\"; the limit is " + Millions(kMaxRenderWork) + ")");
+}
+
+Layer RenderMark(EditorState& s, const Marks& mark, int imageWidth, int imageHeight) {
+    BeginMark(s, mark, imageWidth, imageHeight);
     RenderLayer(s);
     Layer finished = std::move(s.CurrentLayer);
     s.CurrentLayer = Layer{};  // a moved-from bitmap is not a valid empty one

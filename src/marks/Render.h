@@ -24,11 +24,11 @@ void PlaceLayer(EditorState& state);
 // the picture for a picture watermark (its size is then `cell`'s).
 void DrawTiles(EditorState& state, const Bitmap& cell, Bitmap& layer);
 
-// The most work one watermark's render may take, in units of about a nanosecond of one core of an
-// ordinary machine (a pixel drawn, copied or keyed costs one to three, a shadow's blur one per
-// sixteen multiply-adds): 1500 million, about a second and a half at most. With the pixel limit
-// on every intermediate layer (Bitmap::PixelLimit, 256 megapixels) it bounds the time and memory
-// of any watermark, whatever its values; a render over either fails at once.
+// The most work rendering one image's watermarks may take, in units of about a nanosecond of one
+// core of an ordinary machine (a pixel drawn, copied or keyed costs one to three, a shadow's blur
+// one per sixteen multiply-adds): 1500 million, about a second and a half at most. With the pixel
+// limit on every intermediate layer (Bitmap::PixelLimit, 256 megapixels) it bounds the time and
+// memory of any project, whatever its values; a render over either fails at once.
 inline constexpr double kMaxRenderWork = 1.5e9;
 
 // The whole render, from scratch, into state.CurrentLayer. Before any pixel is drawn the layer's
@@ -42,6 +42,16 @@ void RenderLayer(EditorState& state);
 // loaded in "Edit" mode and rendered for a width × height image; the finished layer is moved out
 // of the state. The result depends only on the record and the size.
 Layer RenderMark(EditorState& state, const Marks& mark, int imageWidth, int imageHeight);
+
+// The render protocol up to the drawing: the work RenderMark would do for this record and size,
+// in the units of kMaxRenderWork (0 for a layer with nothing to draw). Throws as RenderMark does
+// when the watermark alone is over the limits.
+double PlanMark(EditorState& state, const Marks& mark, int imageWidth, int imageHeight);
+
+// The limit holds for an image's watermarks together too: throws Error, before any is drawn, when
+// their work adds up to more than kMaxRenderWork (naming the heaviest), or when one alone is over
+// the limits (naming it).
+void CheckMarksWork(EditorState& state, const MarksList& marks, int imageWidth, int imageHeight);
 
 // What the insert-field list puts into the text; the caller knows the selected image.
 struct InsertInputs {

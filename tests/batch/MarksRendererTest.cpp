@@ -7,6 +7,7 @@
 #include "batch/MarksRenderer.h"
 #include "batch/Pipeline.h"
 #include "codecs/Codecs.h"
+#include "ini/Error.h"
 
 using namespace velmora;
 using namespace velmora::batch;
@@ -92,4 +93,24 @@ TEST(BatchMarksRenderer, LayersAreCutToThePhoto) {
                 }
             }
     }
+}
+
+// An image whose watermarks together are over the work limit fails at its first watermark, before
+// any is drawn.
+TEST(BatchMarksRenderer, WatermarksOverTheLimitTogetherFailTheImage) {
+    marks::MarksList list;
+    for (int i = 0; i < 3; ++i) {
+        marks::Marks m = Box("LeftUp", 10, 10);
+        m.TextString = "ab";
+        m.Font.sizePoints = 8;
+        m.Shadow = true;
+        m.ShadowRadius = 2500;
+        list.push_back(m);
+    }
+    MarksRenderer renderer(list);
+    EXPECT_THROW(renderer.Render(0, 1000, 750), Error);
+    list.resize(1);
+    list[0].Shadow = false;
+    MarksRenderer one(list);
+    EXPECT_NO_THROW(one.Render(0, 1000, 750));
 }

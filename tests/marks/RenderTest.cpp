@@ -297,3 +297,33 @@ TEST(MarksLimits, OverTheLimitsFailsAtOnceNamingTheWatermark) {
         EXPECT_FALSE(RenderMark(s, TextMark("Fine"), 400, 300).bitmap.Empty());
     }
 }
+
+// The limit holds for an image's watermarks together: each of these is allowed alone (and two of
+// them together), three are refused before any is drawn, naming the heaviest.
+TEST(MarksLimits, WatermarksTogetherShareOneLimit) {
+    MarksList list;
+    for (const char* name : {"Soft A", "Soft B", "Soft C"}) {
+        Marks m = TextMark("ab");
+        m.Name = name;
+        m.Font.sizePoints = 8;
+        m.Shadow = true;
+        m.ShadowRadius = 2500;
+        list.push_back(m);
+    }
+    list[1].ShadowRadius = 2501;  // the heaviest
+    EditorState s;
+    for (const Marks& m : list) {
+        const double work = PlanMark(s, m, 1000, 750);
+        EXPECT_GT(work, kMaxRenderWork / 3);
+        EXPECT_LT(work, kMaxRenderWork / 2);
+    }
+    EXPECT_NO_THROW(CheckMarksWork(s, MarksList(list.begin(), list.begin() + 2), 1000, 750));
+    try {
+        CheckMarksWork(s, list, 1000, 750);
+        ADD_FAILURE() << "allowed";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("together"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("\"Soft B\""), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(PlanMark(s, TextMark(""), 1000, 750), 0);  // nothing to draw
+}
