@@ -64,15 +64,27 @@ void BM_TiledTextOutline4000x3000(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(marks::RenderMark(editor, m, 4000, 3000));
 }
 
-// A project that would take minutes (a dense grid of large italic tiles) is refused before any
-// drawing: the time is that of making the font and measuring the tile.
-void BM_RefusedDenseItalicTiles(benchmark::State& state) {
+// A dense grid of large italic tiles (a pitch of one pixel): the ink reaching past each cell is
+// laid in runs per row of tiles, not tile by tile (which took most of a minute).
+void BM_DenseItalicTiles4000x3000(benchmark::State& state) {
     marks::Marks m = TextMark();
     m.PositionType = 1;
     m.TileSpaceX = m.TileSpaceY = -3000;
     m.Font.sizePoints = 300;
     m.Font.italic = true;
     m.TextString = "jjjj";
+    marks::EditorState editor;
+    for (auto _ : state) benchmark::DoNotOptimize(marks::RenderMark(editor, m, 4000, 3000));
+}
+
+// A watermark over the work limit (an outline round a 155-megapixel tiled layer, minutes of work)
+// is refused before any drawing.
+void BM_RefusedVastTiledOutline(benchmark::State& state) {
+    marks::Marks m = TextMark();
+    m.PositionType = 1;
+    m.TileSpaceX = m.TileSpaceY = -9000;
+    m.Outline = true;
+    m.OutlineSize = 2;
     marks::EditorState editor;
     for (auto _ : state) {
         try {
@@ -96,12 +108,14 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("AutoFitText4000Cold", BM_AutoFitText4000Cold)->Unit(ms);
     benchmark::RegisterBenchmark("AutoFitText4000Warm", BM_AutoFitText4000Warm)->Unit(ms);
     benchmark::RegisterBenchmark("TiledTextOutline4000x3000", BM_TiledTextOutline4000x3000)->Unit(ms);
-    benchmark::RegisterBenchmark("RefusedDenseItalicTiles", BM_RefusedDenseItalicTiles)->Unit(ms);
+    benchmark::RegisterBenchmark("DenseItalicTiles4000x3000", BM_DenseItalicTiles4000x3000)->Unit(ms);
+    benchmark::RegisterBenchmark("RefusedVastTiledOutline", BM_RefusedVastTiledOutline)->Unit(ms);
     return RunWithRatios(argc, argv,
                          {{"Text14ptOutlineVolumeShadow", 0.02},
                           {"TiledTextShadow4000x3000", 0.8},
                           {"AutoFitText4000Cold", 0.1},
                           {"AutoFitText4000Warm", 0.1},
                           {"TiledTextOutline4000x3000", 4.0},
-                          {"RefusedDenseItalicTiles", 0.5}});
+                          {"DenseItalicTiles4000x3000", 6.0},
+                          {"RefusedVastTiledOutline", 0.2}});
 }

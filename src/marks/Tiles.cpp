@@ -121,14 +121,75 @@ std::pair<std::int64_t, std::int64_t> LastOverhangTile(const TextTile& tile, con
     return {std::min(g.rows - 1, (lh - 1 + m) / g.pitchY), std::min(g.columns - 1, (lw - 1 + m) / g.pitchX)};
 }
 
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && a < 0); }  // b > 0
+std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
+
+// The overhang ink that shows, as runs of columns: for each tile row r and overhang offset o,
+// visit(r, o, c0, c1) for the columns c0..c1 whose ink pixel (c pitchX + dx, r pitchY + dy) lies
+// on the layer and is not painted over by a later tile's cell. A pixel is painted over later when
+// the last cell covering it comes after the tile in drawing order: a later row, or the same row
+// and a later column. Along a row of tiles the ink pixel keeps its place within the pitch, so
+// which columns cover it later follows from a few comparisons, not a pass over the columns; the
+// cost is that of the rows times the offsets, however dense the grid. Returns the number of
+// (row, offset) pairs looked at.
+template <typename Visit>
+std::int64_t ForOverhangRuns(const TextTile& tile, const TileGrid& g, std::int64_t lw, std::int64_t lh,
+                             Visit visit) {
+    const std::int64_t fw = tile.cell.Width(), fh = tile.cell.Height();
+    const std::int64_t px = g.pitchX, columns = g.columns;
+    const auto [lastRow, lastColumn] = LastOverhangTile(tile, g, lw, lh);
+    std::int64_t pairs = 0;
+    for (std::int64_t r = 0; r <= lastRow; ++r) {
+        for (const TextTile::Offset& o : tile.overhang) {
+            ++pairs;
+            const std::int64_t y = r * g.pitchY + o.dy;
+            if (y < 0 || y >= lh) continue;
+            const std::int64_t dx = o.dx;
+            // The columns whose ink pixel lies on the layer.
+            const std::int64_t lo = std::max<std::int64_t>(0, CeilDiv(-dx, px));
+            const std::int64_t hi = std::min(lastColumn, FloorDiv(lw - 1 - dx, px));
+            if (lo > hi) continue;
+            const auto run = [&](std::int64_t c0, std::int64_t c1) {
+                c0 = std::max(c0, lo), c1 = std::min(c1, hi);
+                if (c0 <= c1) visit(r, o, c0, c1);
+            };
+            const std::int64_t lastRowCover = LastCover(y, g.pitchY, g.rows, fh);
+            if (lastRowCover < r) {  // no later row covers the pixel, nor does this one
+                run(lo, hi);
+                continue;
+            }
+            // x = c px + dx = (c + q) px + m. While c + q is a column, the last cell covering x is
+            // column c + q, or none when m falls in the gap after a cell; beyond the last column,
+            // the last column's cell covers x up to its end and none does further on.
+            const std::int64_t q = FloorDiv(dx, px), m = dx - q * px;
+            const bool gap = m >= fw;
+            const std::int64_t split = columns - 1 - q;  // the last c with c + q a column
+            const std::int64_t uncovered = std::max(split + 1, CeilDiv((columns - 1) * px + fw - dx, px));
+            if (lastRowCover > r) {
+                // A later row covers the pixel wherever any column does.
+                if (gap) run(lo, split);
+                run(uncovered, hi);
+            } else {
+                // This row is the last to cover it: shown unless a later column does.
+                if (gap || q <= 0) run(lo, split);
+                run(std::max(split + 1, columns - 1), uncovered - 1);
+                run(uncovered, hi);
+            }
+        }
+    }
+    return pairs;
+}
+
 }  // namespace
 
 double TextTilesWork(const TextTile& tile, const TileGrid& g, std::int64_t lw, std::int64_t lh) {
     double work = 2 * double(lw) * double(lh);
     if (tile.overhang.empty() || lw <= 0 || lh <= 0) return work;
-    const auto [lastRow, lastColumn] = LastOverhangTile(tile, g, lw, lh);
-    if (lastRow < 0 || lastColumn < 0) return work;
-    return work + 10 * double(lastRow + 1) * double(lastColumn + 1) * double(tile.overhang.size());
+    double shown = 0;
+    const std::int64_t pairs =
+        ForOverhangRuns(tile, g, lw, lh, [&](std::int64_t, const TextTile::Offset&, std::int64_t c0,
+                                             std::int64_t c1) { shown += double(c1 - c0 + 1); });
+    return work + 4 * double(pairs) + 2 * shown;
 }
 
 void DrawTextTiles(const TextTile& tile, Color color, Color background, const TileGrid& g, Bitmap& layer) {
@@ -141,21 +202,15 @@ void DrawTextTiles(const TextTile& tile, Color color, Color background, const Ti
     if (tile.overhang.empty()) return;
 
     // Ink outside a tile's cell shows where no later tile's cell has painted over it.
-    const std::int64_t fw = tile.cell.Width(), fh = tile.cell.Height();
-    const std::int64_t lw = layer.Width(), lh = layer.Height();
-    const auto [lastRow, lastColumn] = LastOverhangTile(tile, g, lw, lh);
-    for (std::int64_t r = 0; r <= lastRow; ++r) {
-        for (std::int64_t c = 0; c <= lastColumn; ++c) {
-            for (const TextTile::Offset& o : tile.overhang) {
-                const std::int64_t px = c * g.pitchX + o.dx, py = r * g.pitchY + o.dy;
-                if (px < 0 || py < 0 || px >= lw || py >= lh) continue;
-                const std::int64_t lr = LastCover(py, g.pitchY, g.rows, fh);
-                const std::int64_t lc = LastCover(px, g.pitchX, g.columns, fw);
-                const bool coveredLater = lr >= 0 && lc >= 0 && (lr > r || (lr == r && lc > c));
-                if (!coveredLater) layer.SetPixel(int(px), int(py), color);
-            }
-        }
-    }
+    const std::uint8_t red = RedOf(color), green = GreenOf(color), blue = BlueOf(color);
+    ForOverhangRuns(tile, g, layer.Width(), layer.Height(),
+                    [&](std::int64_t r, const TextTile::Offset& o, std::int64_t c0, std::int64_t c1) {
+                        std::uint8_t* row = layer.Row(int(r * g.pitchY + o.dy));
+                        for (std::int64_t c = c0; c <= c1; ++c) {
+                            std::uint8_t* p = row + 3 * (c * g.pitchX + o.dx);
+                            p[0] = red, p[1] = green, p[2] = blue;
+                        }
+                    });
 }
 
 void DrawPictureTiles(const Bitmap& picture, const TileGrid& g, Bitmap& layer) { Blit(picture, g, layer); }

@@ -35,7 +35,8 @@ inline std::pair<std::int64_t, std::int64_t> TextTileStrip(std::int64_t width, s
 }
 
 // The work of DrawTextTiles on a layer of that size, in the units of kMaxRenderWork (Render.h),
-// known before drawing: each overhang pixel of each tile costs as much as ten layer pixels.
+// known before drawing: the layer, the rows of tiles times the overhang pixels, and the overhang
+// pixels that show.
 double TextTilesWork(const TextTile& tile, const TileGrid& grid, std::int64_t layerWidth,
                      std::int64_t layerHeight);
 

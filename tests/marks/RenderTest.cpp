@@ -93,6 +93,10 @@ TEST(MarksTiles, TextTilesMatchDrawingEachTileInTurn) {
         {-15, -6, 200, 80, true, "Overlap jf"},  // cells overlapping
         {-200, 3, 90, 50, false, "Wide one"},    // pitch below 1
         {4, 4, 60, 60, false, "Wider than the image"},
+        {-500, -500, 90, 70, true, "jjjf"},      // pitch 1 both ways: every tile overlaps
+        {-500, 1, 120, 90, true, "fjj"},         // pitch 1 across, rows apart
+        {-40, -500, 140, 60, true, "jfj jf"},    // columns apart, pitch 1 down
+        {-35, -12, 150, 90, true, "fjjf"},       // a few pixels apart both ways
     };
     for (const Case& c : cases) {
         Marks m = TextMark(c.text);
@@ -263,12 +267,12 @@ TEST(MarksLimits, OverTheLimitsFailsAtOnceNamingTheWatermark) {
         {"tile gaps far below zero",
          [](Marks& m) { m.PositionType = 1, m.TileSpaceX = m.TileSpaceY = -2'000'000'000; }, 1000, 750,
          "the tiles would make its layer"},
-        {"a dense grid of italic tiles",
+        {"an outline round a vast tiled layer",
          [](Marks& m) {
-             m.PositionType = 1, m.TileSpaceX = m.TileSpaceY = -3000;
-             m.Font.sizePoints = 300, m.Font.italic = true, m.TextString = "jjjj";
+             m.PositionType = 1, m.TileSpaceX = m.TileSpaceY = -9000;
+             m.Outline = true, m.OutlineSize = 2;
          },
-         4000, 3000, "too much work to render"},
+         4000, 3000, "too much work to render (about"},
         {"tiles of a huge font", [](Marks& m) { m.PositionType = 1, m.Font.sizePoints = 100000; }, 4000, 3000,
          "the tiles would make a bitmap"},
         {"a fitted picture far off",
