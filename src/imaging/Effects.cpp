@@ -689,7 +689,7 @@ EffectCost SoftShadowCost(std::int64_t width, std::int64_t height, double radius
         const double taps = 2 * std::max(1.0, std::ceil(3 * radius)) + 1;
         const double rowMacs = double(height) * double(cost.width) * std::min(taps, double(width));
         const double columnMacs = pixels * std::min(taps, double(height));
-        cost.work += (rowMacs + columnMacs) / 16 + double(cost.height) * std::min(taps, double(height));
+        cost.work += (rowMacs + columnMacs) / 24 + double(cost.height) * std::min(taps, double(height));
     }
     return cost;
 }

@@ -27,8 +27,8 @@ void DrawVolume(Bitmap& bitmap, int size, Color color, int angleDegrees);
 
 // What an effect will cost, known before it runs, so that a caller can refuse it at once: the
 // size it leaves and its work in units of about a nanosecond of one core of an ordinary machine
-// (a shadow step costs three per pixel of its grown bitmap and one per sixteen multiply-adds of
-// its blur). The size is the exact one; the work an upper bound. Once a step's size passes
+// (a shadow step costs three per pixel of its grown bitmap and one per 24 multiply-adds of its
+// blur). The size is the exact one; the work an upper bound. Once a step's size passes
 // `pixelLimit` the rest is not counted: `tooLarge` is set and the size is that step's.
 struct EffectCost {
     std::int64_t width = 0, height = 0;

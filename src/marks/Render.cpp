@@ -194,7 +194,7 @@ void PlanEffects(const EditorState& s, RenderBudget& b) {
     const std::int64_t outW = std::max<std::int64_t>(std::llround(c * (w + 5) + n * (h + 5)) - 6, 0);
     const std::int64_t outH = std::max<std::int64_t>(std::llround(n * (w + 5) + c * (h + 5)) - 6, 0);
     b.Step("the rotation", b.Width() + 8, b.Height() + 7, (w + 8) * (h + 7), false);
-    b.Step("the rotation", outW, outH, 8 * double(outW) * double(outH));
+    b.Step("the rotation", outW, outH, 16 * double(outW) * double(outH));
 }
 
 // Keying, the three effects, mirroring and rotation, in this order, on a non-empty layer.
@@ -313,7 +313,7 @@ TilePlan PlanTiles(EditorState& s, const Bitmap& cell, RenderBudget& budget) {
 
 double TilesWork(const EditorState& s, const TilePlan& plan) {
     if (IsText(s)) return TextTilesWork(plan.text, plan.grid, plan.width, plan.height);
-    return 2 * double(plan.width) * double(plan.height);
+    return 6 * double(plan.width) * double(plan.height);
 }
 
 void DrawPlannedTiles(const EditorState& s, const TilePlan& plan, Bitmap& layer) {

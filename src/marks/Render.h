@@ -25,8 +25,8 @@ void PlaceLayer(EditorState& state);
 void DrawTiles(EditorState& state, const Bitmap& cell, Bitmap& layer);
 
 // The most work rendering one image's watermarks may take, in units of about a nanosecond of one
-// core of an ordinary machine (a pixel drawn, copied or keyed costs one to three, a shadow's blur
-// one per sixteen multiply-adds): 1500 million, about a second and a half at most. With the pixel
+// core of an ordinary machine (a pixel drawn, copied or keyed costs one to sixteen, a shadow's
+// blur one per 24 multiply-adds): 1500 million, about a second and a half at most. With the pixel
 // limit on every intermediate layer (Bitmap::PixelLimit, 256 megapixels) it bounds the time and
 // memory of any project, whatever its values; a render over either fails at once.
 inline constexpr double kMaxRenderWork = 1.5e9;

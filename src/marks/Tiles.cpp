@@ -183,7 +183,7 @@ std::int64_t ForOverhangRuns(const TextTile& tile, const TileGrid& g, std::int64
 }  // namespace
 
 double TextTilesWork(const TextTile& tile, const TileGrid& g, std::int64_t lw, std::int64_t lh) {
-    double work = 2 * double(lw) * double(lh);
+    double work = 6 * double(lw) * double(lh);
     if (tile.overhang.empty() || lw <= 0 || lh <= 0) return work;
     double shown = 0;
     const std::int64_t pairs =
