@@ -1,0 +1,183 @@
+#pragma once
+// The main window: the program's one top-level window and the owner of its state. It is a view:
+// handlers keep their documented names (FormShow, FormClose, MLangRussianClick, ...) so that tests
+// and later windows can call them, and every modal question goes through Dialogs.
+#include <QMainWindow>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/ProgramPaths.h"
+#include "i18n/Language.h"
+#include "marks/Marks.h"
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTreeWidget;
+
+namespace velmora::widgets {
+class Dialogs;
+}
+namespace velmora::i18n {
+class AboutBox;
+class LanguageChooser;
+}  // namespace velmora::i18n
+
+namespace velmora::app {
+
+// The caption of the main window and the title line of the about box.
+QString ProgramTitle();
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 769;
+    static constexpr int kClientHeight = 452;  // below the menu bar, the status bar included
+
+    // Creating the window is the documented FormCreate: dialogs, settings, language, edits.
+    MainWindow(ProgramPaths paths, widgets::Dialogs& dialogs, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Start-up and shutdown.
+    void FormShow();
+    void FormClose();
+    void MExitClick();
+
+    // Languages and the about box.
+    void ApplyLanguage(const QString& language);
+    void MLangEnglishClick();
+    void MLangFrenchClick();
+    void MLangRussianClick();
+    void MAboutClick();
+
+    // The error hook: an error that ended a handler, shown where the user looks.
+    void ApplicationEvents1Exception(QWidget* origin, const QString& message);
+
+    // Set-up of the run whose values the settings file keeps.
+    void RadioGroupImageSizeClick();
+    void EditImagePercentChange();
+    void EditImageWidthChange();
+    void EditImageHeightChange();
+    void EditQualityChange();
+
+    const ProgramPaths& Paths() const { return paths_; }
+    widgets::Dialogs& Dialogs() const { return dialogs_; }
+    i18n::Language& Language() { return language_; }
+
+    // State shared with the rest of the program.
+    QString CurrentLanguage;
+    std::int32_t ResizePercent = 100;
+    std::int32_t ResizeWidth = 1024;
+    std::int32_t ResizeHeight = 768;
+    std::int32_t JpegQuality = 95;
+    bool FirstStart = true;
+    QString SourceFolder;
+    bool Running = false;
+    std::int32_t RunCount = 0;
+    QString SelectedName;
+    QString SelectedSize;
+    QString SelectedDimensions;
+    std::vector<marks::Marks> MarksList;
+    // Texts that only a language file gives.
+    QString StringStart, StringStop, StringNotFound, StringSelectDir, StringTotal, StringDimensions, StringSaved;
+    QString StringError, StringSettingsNotSaved;
+    // The project save dialog's proposed name and filter (relabelled by the language).
+    QString SaveDialogFileName = "Project.vlp";
+    QString SaveDialogFilter = "Project Files (*.vlp)";
+
+    // Menu.
+    QMenu* MFile;
+    QAction* MExit;
+    QMenu* MSettings;
+    QMenu* MLanguage;
+    QAction* MLangEnglish;
+    QAction* MLangFrench;
+    QAction* MLangRussian;
+    QMenu* MHelp;
+    QAction* MContents;
+    QAction* MAbout;
+
+    // Source images.
+    QGroupBox* GroupBoxImages;
+    QTreeWidget* ListViewImages;
+    QPushButton* ButtonAddFiles;
+    QPushButton* ButtonAddFolder;
+    QPushButton* ButtonRemoveImage;
+    QPushButton* ButtonRemoveAll;
+    // Preview.
+    QGroupBox* GroupBoxPreview;
+    QFrame* PanelSourcePreview;
+    QFrame* PanelPreview2;
+    QWidget* ImagePreview;  // the layered view takes this place
+    QLabel* PanelImageSize;
+    QPushButton* ButtonPreview;
+    QPushButton* ButtonStart;
+    // Watermarks.
+    QGroupBox* GroupBoxWatermarks;
+    QListWidget* ListBoxMarks;
+    QLabel* PanelCount;
+    QPushButton* ButtonUp;
+    QPushButton* ButtonEditMark;
+    QPushButton* ButtonDown;
+    QPushButton* ButtonAddMark;
+    QPushButton* ButtonLoadProject;
+    QPushButton* ButtonSaveProject;
+    QPushButton* ButtonRemoveMark;
+    QPushButton* ButtonRemoveAllMarks;
+    // Result folder and progress.
+    QGroupBox* GroupBoxSave;
+    QLabel* LabelResultFolder;
+    QLineEdit* EditResultFolder;
+    QPushButton* ButtonResultFolder;
+    QLabel* LabelProgress;
+    QProgressBar* ProgressBar1;
+    // Size of the results.
+    QGroupBox* RadioGroupImageSize;
+    QRadioButton* RadioImagePercent;
+    QRadioButton* RadioImageWidth;
+    QRadioButton* RadioImageHeight;
+    QLineEdit* EditImagePercent;
+    QLineEdit* EditImageWidth;
+    QLineEdit* EditImageHeight;
+    // Output format.
+    QGroupBox* GroupBoxSaveType;
+    QLabel* LabelFormat;
+    QComboBox* ComboBoxSaveType;
+    QLabel* LabelQuality;
+    QLineEdit* EditQuality;
+    QStatusBar* StatusBar1;
+
+    // Dialogs, created with the window.
+    i18n::LanguageChooser* FormLanguage;
+    i18n::AboutBox* FormAbout;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateMenu();
+    void CreateControls();
+    void BindLanguage();
+    void ConnectHandlers();
+    static std::int32_t EditNumber(QLineEdit& edit);
+
+    ProgramPaths paths_;
+    widgets::Dialogs& dialogs_;
+    i18n::Language language_;
+    bool shown_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace velmora::app

@@ -1,0 +1,47 @@
+// velmora: the desktop program.
+#include <QIcon>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <cstring>
+#include <exception>
+#include <iostream>
+
+#include "app/Application.h"
+#include "app/MainWindow.h"
+#include "app/ProgramPaths.h"
+#include "ini/Settings.h"
+#include "widgets/QtDialogs.h"
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::cout << "velmora " VELMORA_VERSION "\n";
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::cout << "Usage: velmora\n"
+                         "Stamps text and picture watermarks onto many images in one run.\n"
+                         "  --version  print the version and exit\n";
+            return 0;
+        }
+    }
+
+    velmora::app::Application application(argc, argv);
+    application.setApplicationName("velmora");
+    application.setWindowIcon(QIcon(":/velmora/velmora.png"));
+    velmora::app::UseInterfaceStyle(application);
+    try {
+        velmora::widgets::QtDialogs dialogs;
+        const auto paths = velmora::app::ProgramPaths::Locate(
+            velmora::ini::ExecutablePath(), QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
+                                                .toStdString());
+        velmora::app::MainWindow window(paths, dialogs);
+        window.show();
+        return application.exec();
+    } catch (const std::exception& error) {
+        // Start-up itself failed: nothing to carry on with.
+        std::cerr << "velmora: " << error.what() << '\n';
+        QMessageBox::critical(nullptr, velmora::app::ProgramTitle(), QString::fromUtf8(error.what()));
+        return 1;
+    }
+}
