@@ -214,11 +214,11 @@ void MainWindow::CreateControls() {
     ProgressBar1->setTextVisible(false);
 
     RadioGroupImageSize = MakeGroup(client, "RadioGroupImageSize", "Images Size", {488, 336, 129, 89});
-    RadioImagePercent = Make<QRadioButton>(RadioGroupImageSize, "RadioImagePercent", {8, 16, 80, 21});
+    RadioImagePercent = Make<QRadioButton>(RadioGroupImageSize, "RadioImagePercent", {4, 16, 84, 21});
     RadioImagePercent->setText("% of source:");
-    RadioImageWidth = Make<QRadioButton>(RadioGroupImageSize, "RadioImageWidth", {8, 38, 80, 21});
+    RadioImageWidth = Make<QRadioButton>(RadioGroupImageSize, "RadioImageWidth", {4, 38, 84, 21});
     RadioImageWidth->setText("width:");
-    RadioImageHeight = Make<QRadioButton>(RadioGroupImageSize, "RadioImageHeight", {8, 60, 80, 21});
+    RadioImageHeight = Make<QRadioButton>(RadioGroupImageSize, "RadioImageHeight", {4, 60, 84, 21});
     RadioImageHeight->setText("height:");
     RadioImagePercent->setChecked(true);
     EditImagePercent = MakeEdit(RadioGroupImageSize, "EditImagePercent", {88, 16, 33, 21}, 3);
