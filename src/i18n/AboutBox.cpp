@@ -111,7 +111,10 @@ void AboutBox::showEvent(QShowEvent* event) {
 
 bool AboutBox::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove) {
-        if (watched == LabelSite) LabelSiteMouseMove();
+        if (watched == LabelSite) {
+            LabelSiteMouseMove();
+            return true;  // not passed on to the panel beneath, which would turn it blue again
+        }
         if (watched == Panel1) Panel1MouseMove();
     } else if (event->type() == QEvent::MouseButtonPress && watched == LabelSite) {
         LabelSiteMouseDown();
