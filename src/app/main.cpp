@@ -12,30 +12,41 @@
 #include "ini/Settings.h"
 #include "widgets/QtDialogs.h"
 
+namespace {
+
+velmora::app::ProgramPaths LocateProgram() {
+    return velmora::app::ProgramPaths::Locate(
+        velmora::ini::ExecutablePath(),
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Names the configuration folder of an installed program (~/.config/velmora).
+    QCoreApplication::setApplicationName("velmora");
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::cout << "velmora " VELMORA_VERSION "\n";
+            const auto paths = LocateProgram();
+            std::cout << "velmora " VELMORA_VERSION "\n"
+                      << "data folder: " << paths.dataFolder.string() << '\n'
+                      << "settings file: " << paths.settingsFile.string() << '\n';
             return 0;
         }
         if (std::strcmp(argv[i], "--help") == 0) {
             std::cout << "Usage: velmora\n"
                          "Stamps text and picture watermarks onto many images in one run.\n"
-                         "  --version  print the version and exit\n";
+                         "  --version  print the version, the data folder and the settings file, and exit\n";
             return 0;
         }
     }
 
     velmora::app::Application application(argc, argv);
-    application.setApplicationName("velmora");
     application.setWindowIcon(QIcon(":/velmora/velmora.png"));
     velmora::app::UseInterfaceStyle(application);
     try {
         velmora::widgets::QtDialogs dialogs;
-        const auto paths = velmora::app::ProgramPaths::Locate(
-            velmora::ini::ExecutablePath(), QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
-                                                .toStdString());
-        velmora::app::MainWindow window(paths, dialogs);
+        velmora::app::MainWindow window(LocateProgram(), dialogs);
         window.show();
         return application.exec();
     } catch (const std::exception& error) {

@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Starts the real program on an X server of its own with a fresh program folder, as a user's first
-# start: the language chooser must come up, Russian is picked and confirmed, Ctrl+Q quits, and the
-# settings file beside the program must hold all six keys with the choice and firstStart=0.
-#   smoke.sh PROGRAM LANGUAGE_FOLDER
+# Starts the real program on an X server of its own, as a user's first start: the language chooser
+# must come up, Russian is picked and confirmed, Ctrl+Q quits, and the settings file must hold all
+# six keys with the choice and firstStart=0.
+#   smoke.sh fresh PROGRAM LANGUAGE_FOLDER   a fresh program folder: settings beside the program
+#   smoke.sh installed BUILD_FOLDER VERSION   installed into a scratch prefix that it must not write
+#                                            to: settings in the user's configuration folder
 set -euo pipefail
-program="$1"
-languages="$2"
+mode="$1"
 work="$(mktemp -d)"
 xvfb_pid=""
 app_pid=""
 cleanup() {
     [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null || true
     [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+    chmod -R u+w "$work" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -21,9 +23,36 @@ fail() {
     exit 1
 }
 
-mkdir "$work/program"
-cp "$program" "$work/program/velmora"
-cp -r "$languages" "$work/program/language"
+case "$mode" in
+fresh)
+    mkdir "$work/program"
+    cp "$2" "$work/program/velmora"
+    cp -r "$3" "$work/program/language"
+    program="$work/program/velmora"
+    settings="$work/program/velmora.ini"
+    ;;
+installed)
+    prefix="$work/prefix"
+    cmake --install "$2" --prefix "$prefix" >"$work/install.log" || fail "cmake --install failed"
+    for file in bin/velmora share/velmora/language/English.ini share/velmora/language/Russian.ini \
+        share/velmora/language/French.ini share/applications/velmora.desktop \
+        share/icons/hicolor/scalable/apps/velmora.svg share/icons/hicolor/256x256/apps/velmora.png \
+        share/icons/hicolor/48x48/apps/velmora.png; do
+        [[ -f "$prefix/$file" ]] || fail "$file is not installed"
+    done
+    chmod -R a-w "$prefix"
+    touch "$work/before-start"
+    export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
+    version="$("$prefix/bin/velmora" --version)"
+    expected_version="velmora $3"$'\n'"data folder: $prefix/share/velmora"$'\n'"settings file: $XDG_CONFIG_HOME/velmora/velmora.ini"
+    [[ "$version" == "$expected_version" ]] || fail "--version says: $version"
+    program="$prefix/bin/velmora"
+    settings="$XDG_CONFIG_HOME/velmora/velmora.ini"
+    ;;
+*)
+    fail "unknown mode $mode"
+    ;;
+esac
 
 # The server picks a free display and tells its number on descriptor 3.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
@@ -36,7 +65,7 @@ done
 export DISPLAY=":$(head -n1 "$work/display")"
 
 # Started from another folder: the settings file still lies beside the program.
-(cd / && exec "$work/program/velmora") >"$work/program.log" 2>&1 &
+(cd / && exec "$program") >"$work/program.log" 2>&1 &
 app_pid=$!
 
 chooser="$(timeout 60 xdotool search --sync --name '^Select Language$' | head -n1)" ||
@@ -60,8 +89,11 @@ wait "$app_pid" || status=$?
 app_pid=""
 [[ $status -eq 0 ]] || fail "the program ended with status $status"
 
-settings="$work/program/velmora.ini"
-[[ -f "$settings" ]] || fail "no settings file beside the program"
+[[ -f "$settings" ]] || fail "no settings file at $settings"
 expected=$'[Options]\r\nLanguage=Russian\r\nImage Percent=100\r\nImage Width=1024\r\nImage Height=768\r\nQuality=95\r\nfirstStart=0\r\n'
 [[ "$(cat "$settings"; echo x)" == "${expected}x" ]] || fail "unexpected settings file: $(cat -A "$settings")"
-echo "smoke: chooser confirmed, Ctrl+Q quit, settings written"
+if [[ "$mode" == installed ]]; then
+    written="$(find "$prefix" -newer "$work/before-start")"
+    [[ -z "$written" ]] || fail "the program wrote into its prefix: $written"
+fi
+echo "smoke ($mode): chooser confirmed, Ctrl+Q quit, settings written to $settings"
