@@ -27,7 +27,7 @@ namespace {
 // Fusion with a narrow drop-down button: the fixed layouts give their drop-down lists little
 // width, and the text needs it more than the arrow does.
 class InterfaceStyle : public QProxyStyle {
-public:
+  public:
     InterfaceStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
 
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
@@ -36,8 +36,9 @@ public:
             const QRect frame = option->rect;
             constexpr int kArrowWidth = 14;
             if (part == SC_ComboBoxArrow) {
-                return visualRect(option->direction, frame,
-                                  QRect(frame.right() - kArrowWidth, frame.top() + 1, kArrowWidth, frame.height() - 2));
+                return visualRect(
+                    option->direction, frame,
+                    QRect(frame.right() - kArrowWidth, frame.top() + 1, kArrowWidth, frame.height() - 2));
             }
             if (part == SC_ComboBoxEditField) {
                 return visualRect(option->direction, frame,

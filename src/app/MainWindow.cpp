@@ -37,7 +37,9 @@ namespace velmora::app {
 
 using widgets::Guarded;
 
-QString ProgramTitle() { return QStringLiteral("Velmora " VELMORA_VERSION); }
+QString ProgramTitle() {
+    return QStringLiteral("Velmora " VELMORA_VERSION);
+}
 
 namespace {
 
@@ -49,7 +51,8 @@ T* Make(QWidget* parent, const char* name, QRect place) {
     return widget;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect place, bool enabled) {
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect place,
+                        bool enabled) {
     auto* button = Make<QPushButton>(parent, name, place);
     button->setText(caption);
     button->setEnabled(enabled);
@@ -78,9 +81,9 @@ QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption, 
 }  // namespace
 
 MainWindow::MainWindow(ProgramPaths paths, widgets::Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent,
-                  Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                      Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint),
       paths_(std::move(paths)),
       dialogs_(dialogs) {
     setObjectName("Form1");
@@ -120,7 +123,9 @@ MainWindow::MainWindow(ProgramPaths paths, widgets::Dialogs& dialogs, QWidget* p
     ComboBoxSaveType->setCurrentIndex(0);
 }
 
-MainWindow::~MainWindow() { widgets::ErrorHook::Install({}); }
+MainWindow::~MainWindow() {
+    widgets::ErrorHook::Install({});
+}
 
 void MainWindow::CreateMenu() {
     MFile = menuBar()->addMenu("&File");
@@ -311,9 +316,11 @@ void MainWindow::ConnectHandlers() {
             if (on) widgets::ErrorHook::Run(this, [this] { RadioGroupImageSizeClick(); });
         });
     }
-    connect(EditImagePercent, &QLineEdit::textChanged, this, Guarded(this, [this] { EditImagePercentChange(); }));
+    connect(EditImagePercent, &QLineEdit::textChanged, this,
+            Guarded(this, [this] { EditImagePercentChange(); }));
     connect(EditImageWidth, &QLineEdit::textChanged, this, Guarded(this, [this] { EditImageWidthChange(); }));
-    connect(EditImageHeight, &QLineEdit::textChanged, this, Guarded(this, [this] { EditImageHeightChange(); }));
+    connect(EditImageHeight, &QLineEdit::textChanged, this,
+            Guarded(this, [this] { EditImageHeightChange(); }));
     connect(EditQuality, &QLineEdit::textChanged, this, Guarded(this, [this] { EditQualityChange(); }));
 }
 
@@ -363,7 +370,9 @@ void MainWindow::FormClose() {
     }
 }
 
-void MainWindow::MExitClick() { close(); }
+void MainWindow::MExitClick() {
+    close();
+}
 
 void MainWindow::ApplyLanguage(const QString& language) {
     MLangEnglish->setChecked(language == QLatin1String("English"));
@@ -405,8 +414,8 @@ void MainWindow::ApplicationEvents1Exception(QWidget* origin, const QString& mes
     QWidget* window = origin ? origin->window() : this;
     if (window != this && window->isVisible()) {
         // The user just acted in this dialog: tell him there, where he looks.
-        dialogs_.Message(window, QMessageBox::Warning, StringError.isEmpty() ? QStringLiteral("Error") : StringError,
-                         message);
+        dialogs_.Message(window, QMessageBox::Warning,
+                         StringError.isEmpty() ? QStringLiteral("Error") : StringError, message);
         return;
     }
     StatusBar1->showMessage(message);
@@ -448,6 +457,8 @@ void MainWindow::EditImageHeightChange() {
     ResizeHeight = EditNumber(*EditImageHeight);
 }
 
-void MainWindow::EditQualityChange() { JpegQuality = EditNumber(*EditQuality); }
+void MainWindow::EditQualityChange() {
+    JpegQuality = EditNumber(*EditQuality);
+}
 
 }  // namespace velmora::app

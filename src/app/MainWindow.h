@@ -41,7 +41,7 @@ QString ProgramTitle();
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     static constexpr int kClientWidth = 769;
     static constexpr int kClientHeight = 452;  // below the menu bar, the status bar included
 
@@ -90,7 +90,8 @@ public:
     QString SelectedDimensions;
     std::vector<marks::Marks> MarksList;
     // Texts that only a language file gives.
-    QString StringStart, StringStop, StringNotFound, StringSelectDir, StringTotal, StringDimensions, StringSaved;
+    QString StringStart, StringStop, StringNotFound, StringSelectDir, StringTotal, StringDimensions,
+        StringSaved;
     QString StringError, StringSettingsNotSaved;
     // The project save dialog's proposed name and filter (relabelled by the language).
     QString SaveDialogFileName = "Project.vlp";
@@ -162,11 +163,11 @@ public:
     i18n::LanguageChooser* FormLanguage;
     i18n::AboutBox* FormAbout;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void CreateMenu();
     void CreateControls();
     void BindLanguage();

@@ -8,7 +8,7 @@
 namespace velmora::app {
 
 struct ProgramPaths {
-    std::filesystem::path dataFolder;    // holds language/, projects/, library/
+    std::filesystem::path dataFolder;  // holds language/, projects/, library/
     std::filesystem::path settingsFile;
     bool installed = false;
 

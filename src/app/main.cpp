@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     }
 
     velmora::app::Application application(argc, argv);
+    velmora::app::Application::setDesktopFileName("velmora");  // ties the windows to the menu entry and icon
     application.setWindowIcon(QIcon(":/velmora/velmora.png"));
     velmora::app::UseInterfaceStyle(application);
     try {

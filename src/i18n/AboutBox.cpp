@@ -56,11 +56,13 @@ AboutBox::AboutBox(widgets::Dialogs& dialogs, const QString& title, QWidget* par
     const QColor navy(0, 0, 128);
     const QColor teal(0, 128, 128);
     LabelTitle = MakeLabel(Panel1, "LabelTitle", title, navy, true, {48, 8, 240, 16});
-    LabelAbout = MakeLabel(Panel1, "LabelAbout", "protect your images and photos", Qt::blue, false, {48, 24, 250, 16});
+    LabelAbout =
+        MakeLabel(Panel1, "LabelAbout", "protect your images and photos", Qt::blue, false, {48, 24, 250, 16});
     LabelAuthor = MakeLabel(Panel1, "LabelAuthor", "The Velmora developers", navy, true, {8, 80, 290, 16});
     LabelEmail = MakeLabel(Panel1, "LabelEmail", "velmora@example.org", teal, true, {8, 96, 290, 16});
     LabelEmail->setWordWrap(true);
-    LabelSite = MakeLabel(Panel1, "LabelSite", "https://velmora.example.org/", kLinkColor, false, {8, 112, 238, 16});
+    LabelSite =
+        MakeLabel(Panel1, "LabelSite", "https://velmora.example.org/", kLinkColor, false, {8, 112, 238, 16});
     QFont underlined = LabelSite->font();
     underlined.setUnderline(true);
     LabelSite->setFont(underlined);
@@ -92,16 +94,21 @@ void AboutBox::LabelSiteMouseMove() {
     SetLinkColor(kLinkHoverColor);
 }
 
-void AboutBox::Panel1MouseMove() { SetLinkColor(kLinkColor); }
+void AboutBox::Panel1MouseMove() {
+    SetLinkColor(kLinkColor);
+}
 
 void AboutBox::LabelSiteMouseDown() {
     // The label's text may come from a language file; only a web address is handed on.
     const QUrl url(LabelSite->text().trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == "http" || scheme == "https") && !url.host().isEmpty()) dialogs_.OpenUrl(url);
+    if (url.isValid() && (scheme == "http" || scheme == "https") && !url.host().isEmpty())
+        dialogs_.OpenUrl(url);
 }
 
-void AboutBox::ButtonOkClick() { accept(); }
+void AboutBox::ButtonOkClick() {
+    accept();
+}
 
 void AboutBox::showEvent(QShowEvent* event) {
     // The link reacts only over its text, whatever length the language gave it.

@@ -15,7 +15,7 @@ namespace velmora::i18n {
 
 class AboutBox : public QDialog {
     Q_OBJECT
-public:
+  public:
     // `title` is the program's name and version, e.g. "Velmora 1.52".
     AboutBox(widgets::Dialogs& dialogs, const QString& title, QWidget* parent = nullptr);
 
@@ -39,11 +39,11 @@ public:
     QLabel* LabelSite;
     QPushButton* ButtonOk;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void SetLinkColor(const QColor& colour);
 
     widgets::Dialogs& dialogs_;

@@ -23,23 +23,28 @@ void Language::Bind(std::string_view key, Getter get, Setter set) {
 }
 
 void Language::BindText(std::string_view key, QString& text) {
-    Bind(key, [&text] { return text; }, [&text](const QString& value) { text = value; });
+    Bind(
+        key, [&text] { return text; }, [&text](const QString& value) { text = value; });
 }
 
 void Language::BindCaption(std::string_view key, QAbstractButton& button) {
-    Bind(key, [&button] { return button.text(); }, [&button](const QString& value) { button.setText(value); });
+    Bind(
+        key, [&button] { return button.text(); }, [&button](const QString& value) { button.setText(value); });
 }
 
 void Language::BindCaption(std::string_view key, QAction& action) {
-    Bind(key, [&action] { return action.text(); }, [&action](const QString& value) { action.setText(value); });
+    Bind(
+        key, [&action] { return action.text(); }, [&action](const QString& value) { action.setText(value); });
 }
 
 void Language::BindCaption(std::string_view key, QGroupBox& box) {
-    Bind(key, [&box] { return box.title(); }, [&box](const QString& value) { box.setTitle(value); });
+    Bind(
+        key, [&box] { return box.title(); }, [&box](const QString& value) { box.setTitle(value); });
 }
 
 void Language::BindCaption(std::string_view key, QLabel& label) {
-    Bind(key, [&label] { return label.text(); }, [&label](const QString& value) { label.setText(value); });
+    Bind(
+        key, [&label] { return label.text(); }, [&label](const QString& value) { label.setText(value); });
 }
 
 void Language::BindTitle(std::string_view key, QWidget& window) {
@@ -49,11 +54,14 @@ void Language::BindTitle(std::string_view key, QWidget& window) {
 }
 
 void Language::BindHint(std::string_view key, QWidget& widget) {
-    Bind(key, [&widget] { return widget.toolTip(); }, [&widget](const QString& value) { widget.setToolTip(value); });
+    Bind(
+        key, [&widget] { return widget.toolTip(); },
+        [&widget](const QString& value) { widget.setToolTip(value); });
 }
 
 void Language::BindText(std::string_view key, QLineEdit& edit) {
-    Bind(key, [&edit] { return edit.text(); }, [&edit](const QString& value) { edit.setText(value); });
+    Bind(
+        key, [&edit] { return edit.text(); }, [&edit](const QString& value) { edit.setText(value); });
 }
 
 void Language::BindItem(std::string_view key, QComboBox& combo, int index) {
@@ -73,8 +81,8 @@ void Language::Apply(const ini::Profile& file) const {
         auto it = bindings_.find(key);
         if (it == bindings_.end()) continue;
         const Binding& binding = it->second;
-        binding.set(QString::fromStdString(
-            file.ReadString(kLanguageSection, key, binding.get().toStdString())));
+        binding.set(
+            QString::fromStdString(file.ReadString(kLanguageSection, key, binding.get().toStdString())));
     }
 }
 

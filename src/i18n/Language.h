@@ -24,7 +24,7 @@ namespace velmora::i18n {
 inline constexpr std::string_view kLanguageSection = "Interface";
 
 class Language {
-public:
+  public:
     using Getter = std::function<QString()>;
     using Setter = std::function<void(const QString&)>;
 
@@ -52,7 +52,7 @@ public:
     // The language file of `name`; a missing file or folder is an empty profile (no key found).
     static ini::Profile Load(const std::filesystem::path& dataFolder, const QString& name);
 
-private:
+  private:
     struct Binding {
         Getter get;
         Setter set;

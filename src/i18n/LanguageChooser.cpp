@@ -28,7 +28,9 @@ LanguageChooser::LanguageChooser(std::function<void(const QString&)> choose, QWi
     connect(ButtonOk, &QPushButton::clicked, this, &LanguageChooser::ButtonOkClick);
 }
 
-void LanguageChooser::ButtonOkClick() { accept(); }
+void LanguageChooser::ButtonOkClick() {
+    accept();
+}
 
 void LanguageChooser::showEvent(QShowEvent* event) {
     ComboBoxLang->setCurrentIndex(0);

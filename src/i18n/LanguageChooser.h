@@ -12,7 +12,7 @@ namespace velmora::i18n {
 
 class LanguageChooser : public QDialog {
     Q_OBJECT
-public:
+  public:
     // `choose` receives the selected language name when the dialog closes.
     explicit LanguageChooser(std::function<void(const QString&)> choose, QWidget* parent = nullptr);
 
@@ -22,11 +22,11 @@ public:
     QComboBox* ComboBoxLang;
     QPushButton* ButtonOk;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
-private:
+  private:
     std::function<void(const QString&)> choose_;
 };
 

@@ -18,7 +18,7 @@ class QWidget;
 namespace velmora::widgets {
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
 
     // Each returns nothing (an empty list) when the user cancels.

@@ -11,7 +11,9 @@ ErrorHook::Sink& CurrentSink() {
 }
 }  // namespace
 
-void ErrorHook::Install(Sink sink) { CurrentSink() = std::move(sink); }
+void ErrorHook::Install(Sink sink) {
+    CurrentSink() = std::move(sink);
+}
 
 void ErrorHook::Report(QWidget* origin, const QString& message) {
     if (CurrentSink()) {

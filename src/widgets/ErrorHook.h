@@ -11,7 +11,7 @@ class QWidget;
 namespace velmora::widgets {
 
 class ErrorHook {
-public:
+  public:
     using Sink = std::function<void(QWidget* origin, const QString& message)>;
 
     // The main window installs itself while it exists; without a sink errors go to stderr.

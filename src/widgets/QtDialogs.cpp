@@ -73,8 +73,12 @@ bool QtDialogs::Print(QWidget* parent, QPrinter& printer) {
     return dialog.exec() == QDialog::Accepted;
 }
 
-int QtDialogs::Exec(QDialog& dialog) { return dialog.exec(); }
+int QtDialogs::Exec(QDialog& dialog) {
+    return dialog.exec();
+}
 
-void QtDialogs::OpenUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+void QtDialogs::OpenUrl(const QUrl& url) {
+    QDesktopServices::openUrl(url);
+}
 
 }  // namespace velmora::widgets

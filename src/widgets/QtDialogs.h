@@ -5,12 +5,13 @@
 namespace velmora::widgets {
 
 class QtDialogs final : public Dialogs {
-public:
+  public:
     QStringList OpenFiles(QWidget* parent, const QString& title, const QString& folder,
                           const QString& filter) override;
     std::optional<QString> OpenFile(QWidget* parent, const QString& title, const QString& folder,
                                     const QString& filter) override;
-    std::optional<QString> ChooseFolder(QWidget* parent, const QString& title, const QString& folder) override;
+    std::optional<QString> ChooseFolder(QWidget* parent, const QString& title,
+                                        const QString& folder) override;
     std::optional<QString> SaveFile(QWidget* parent, const QString& title, const QString& file,
                                     const QString& filter) override;
     std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) override;

@@ -92,7 +92,8 @@ std::optional<QString> ScriptedDialogs::InputText(QWidget*, const QString& title
 }
 
 QMessageBox::StandardButton ScriptedDialogs::Message(QWidget*, QMessageBox::Icon, const QString& title,
-                                                     const QString& text, QMessageBox::StandardButtons buttons) {
+                                                     const QString& text,
+                                                     QMessageBox::StandardButtons buttons) {
     asked_.push_back({"Message", title, {}, {}, text});
     if (auto button = Next<QMessageBox::StandardButton>("Message")) return *button;
     // Unscripted: the answer a box gives when it is closed with Escape.
@@ -114,6 +115,8 @@ int ScriptedDialogs::Exec(QDialog& dialog) {
     return dialog.result();
 }
 
-void ScriptedDialogs::OpenUrl(const QUrl& url) { urls_.push_back(url); }
+void ScriptedDialogs::OpenUrl(const QUrl& url) {
+    urls_.push_back(url);
+}
 
 }  // namespace velmora::widgets

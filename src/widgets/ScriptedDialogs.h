@@ -12,28 +12,28 @@
 namespace velmora::widgets {
 
 class ScriptedDialogs final : public Dialogs {
-public:
+  public:
     struct Asked {
         QString kind;    // "OpenFiles", "OpenFile", "ChooseFolder", "SaveFile", "ChooseColor",
                          // "ChooseFont", "InputText", "Message", "Print", "Exec"
         QString title;   // the window title (for Exec: the dialog's title)
         QString folder;  // start folder, or the proposed file of SaveFile
         QString filter;
-        QString text;    // prompt and preset text, or the message
+        QString text;  // prompt and preset text, or the message
     };
     // Acts in a shown modal window (clicks, typing); the window is closed as by its close box
     // when the action leaves it open.
     using DialogAction = std::function<void(QDialog&)>;
 
     // Answers in the order the questions will come.
-    ScriptedDialogs& Answer(QStringList files);                 // OpenFiles
-    ScriptedDialogs& Answer(QString text);                      // OpenFile, ChooseFolder, SaveFile, InputText
-    ScriptedDialogs& Answer(QColor colour);                     // ChooseColor
-    ScriptedDialogs& Answer(QFont font);                        // ChooseFont
+    ScriptedDialogs& Answer(QStringList files);  // OpenFiles
+    ScriptedDialogs& Answer(QString text);       // OpenFile, ChooseFolder, SaveFile, InputText
+    ScriptedDialogs& Answer(QColor colour);      // ChooseColor
+    ScriptedDialogs& Answer(QFont font);         // ChooseFont
     ScriptedDialogs& Answer(QMessageBox::StandardButton button);  // Message
-    ScriptedDialogs& Answer(bool confirmed);                    // Print
-    ScriptedDialogs& Answer(DialogAction action);               // Exec
-    ScriptedDialogs& Cancel();                                  // any question
+    ScriptedDialogs& Answer(bool confirmed);                      // Print
+    ScriptedDialogs& Answer(DialogAction action);                 // Exec
+    ScriptedDialogs& Cancel();                                    // any question
 
     const std::vector<Asked>& AskedSoFar() const { return asked_; }
     const std::vector<QUrl>& OpenedUrls() const { return urls_; }
@@ -43,7 +43,8 @@ public:
                           const QString& filter) override;
     std::optional<QString> OpenFile(QWidget* parent, const QString& title, const QString& folder,
                                     const QString& filter) override;
-    std::optional<QString> ChooseFolder(QWidget* parent, const QString& title, const QString& folder) override;
+    std::optional<QString> ChooseFolder(QWidget* parent, const QString& title,
+                                        const QString& folder) override;
     std::optional<QString> SaveFile(QWidget* parent, const QString& title, const QString& file,
                                     const QString& filter) override;
     std::optional<QColor> ChooseColor(QWidget* parent, const QColor& initial) override;
@@ -57,9 +58,9 @@ public:
     int Exec(QDialog& dialog) override;
     void OpenUrl(const QUrl& url) override;
 
-private:
-    using Reply = std::variant<std::monostate, QStringList, QString, QColor, QFont, QMessageBox::StandardButton,
-                               bool, DialogAction>;
+  private:
+    using Reply = std::variant<std::monostate, QStringList, QString, QColor, QFont,
+                               QMessageBox::StandardButton, bool, DialogAction>;
     // The next answer if it is a T; nullopt for a cancel or an empty script; a wrong kind is a
     // broken script and throws.
     template <typename T>

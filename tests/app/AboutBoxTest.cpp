@@ -1,8 +1,8 @@
 // The about box's link and the program's data and settings locations.
 #include <QApplication>
 #include <QFrame>
-#include <QMouseEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -17,18 +17,21 @@ using velmora::i18n::AboutBox;
 using velmora::widgets::ScriptedDialogs;
 
 namespace {
-QColor LinkColour(const AboutBox& box) { return box.LabelSite->palette().color(QPalette::WindowText); }
+QColor LinkColour(const AboutBox& box) {
+    return box.LabelSite->palette().color(QPalette::WindowText);
+}
 
 // The pointer moving over a widget, as the window system delivers it.
 void MoveOver(QWidget* widget, QPoint at) {
-    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
 }
 }  // namespace
 
 class AboutBoxTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void theBoxNamesTheProgramAndItsVersion() {
         ScriptedDialogs dialogs;
         AboutBox box(dialogs, velmora::app::ProgramTitle());
@@ -80,7 +83,8 @@ private slots:
 
     void aLanguageFileCanGiveTheLinkAnotherAddress() {
         velmora::testing::ProgramFolder folder;
-        folder.Write("language/Site.ini", "[Interface]\nFormAbout->LabelSite->Caption=https://example.net/fr/\n");
+        folder.Write("language/Site.ini",
+                     "[Interface]\nFormAbout->LabelSite->Caption=https://example.net/fr/\n");
         ScriptedDialogs dialogs;
         dialogs.Answer(ScriptedDialogs::DialogAction([](QDialog& dialog) {
             auto& box = dynamic_cast<AboutBox&>(dialog);
@@ -99,7 +103,7 @@ private slots:
 
 class ProgramPathsTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void theLayoutDecidesWhereDataAndSettingsAre() {
         QTemporaryDir root;
         const std::filesystem::path top = root.path().toStdString();

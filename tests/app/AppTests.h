@@ -21,7 +21,6 @@ struct RegisterAppTest {
 
 }  // namespace velmora::testing
 
-#define VELMORA_REGISTER_APP_TEST(Class)                                            \
-    static const velmora::testing::RegisterAppTest registered##Class([] {           \
-        return std::unique_ptr<QObject>(std::make_unique<Class>().release());       \
-    });
+#define VELMORA_REGISTER_APP_TEST(Class)                              \
+    static const velmora::testing::RegisterAppTest registered##Class( \
+        [] { return std::unique_ptr<QObject>(std::make_unique<Class>().release()); });

@@ -39,7 +39,8 @@ QStringList Clipped(const QWidget& window) {
         if (text.isEmpty()) return;
         const int needed = Advance(widget, text);
         if (needed > room) {
-            clipped << QString("%1 '%2' needs %3, has %4").arg(widget.objectName(), text).arg(needed).arg(room);
+            clipped
+                << QString("%1 '%2' needs %3, has %4").arg(widget.objectName(), text).arg(needed).arg(room);
         }
     };
     for (const QWidget* widget : window.findChildren<QWidget*>()) {
@@ -48,9 +49,9 @@ QStringList Clipped(const QWidget& window) {
             QStyleOptionButton option;
             option.initFrom(button);
             option.text = button->text();
-            const auto element = qobject_cast<const QPushButton*>(button)  ? QStyle::SE_PushButtonContents
+            const auto element = qobject_cast<const QPushButton*>(button)    ? QStyle::SE_PushButtonContents
                                  : qobject_cast<const QRadioButton*>(button) ? QStyle::SE_RadioButtonContents
-                                                                            : QStyle::SE_CheckBoxContents;
+                                                                             : QStyle::SE_CheckBoxContents;
             const QRect contents = style->subElementRect(element, &option, button);
             // Radio and check labels may run to the control's right edge less a gap to what
             // stands beside them; push buttons keep their margins.
@@ -65,7 +66,9 @@ QStringList Clipped(const QWidget& window) {
             QStyleOptionComboBox option;
             option.initFrom(combo);
             const int room =
-                style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width() - 2;
+                style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
+                    .width() -
+                2;
             for (int i = 0; i < combo->count(); ++i) check(*combo, combo->itemText(i), room);
         } else if (auto* list = qobject_cast<const QTreeWidget*>(widget)) {
             for (int column = 0; column < list->columnCount(); ++column) {
@@ -80,14 +83,15 @@ QStringList Clipped(const QWidget& window) {
 
 class LanguageTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void shippedFilesHoldEveryKeyAndNoOther_data() {
         QTest::addColumn<QString>("language");
         for (const char* name : {"English", "Russian", "French"}) QTest::newRow(name) << name;
     }
     void shippedFilesHoldEveryKeyAndNoOther() {
         QFETCH(QString, language);
-        const auto path = velmora::i18n::Language::FileFor(std::filesystem::path(VELMORA_SOURCE_DIR) / "data", language);
+        const auto path =
+            velmora::i18n::Language::FileFor(std::filesystem::path(VELMORA_SOURCE_DIR) / "data", language);
         QFile raw(QString::fromStdString(path.string()));
         QVERIFY(raw.open(QIODevice::ReadOnly));
         QVERIFY2(!QString::fromUtf8(raw.readAll()).contains(QChar::ReplacementCharacter), "not UTF-8");
@@ -122,8 +126,18 @@ private slots:
         velmora::i18n::Language language;
         QStringList order;
         QString stop = "Stop", start = "Start";
-        language.Bind("StringStop", [&] { return stop; }, [&](const QString& v) { order << "Stop"; stop = v; });
-        language.Bind("StringStart", [&] { return start; }, [&](const QString& v) { order << "Start"; start = v; });
+        language.Bind(
+            "StringStop", [&] { return stop; },
+            [&](const QString& v) {
+                order << "Stop";
+                stop = v;
+            });
+        language.Bind(
+            "StringStart", [&] { return start; },
+            [&](const QString& v) {
+                order << "Start";
+                start = v;
+            });
         language.Apply(velmora::ini::Profile::Parse("[Interface]\nStringStop=Halt\n"));
         QCOMPARE(order, (QStringList{"Start", "Stop"}));
         QCOMPARE(start, QString("Start"));

@@ -3,12 +3,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QListWidget>
-#include <QProgressBar>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -49,7 +49,7 @@ QStringList ActionTexts(const QMenu& menu) {
 
 class MainWindowTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void settingsAreReadByTheIntegerRule_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("language");
@@ -62,14 +62,16 @@ private slots:
             << QByteArray("[Options]\nImage Width=0x400\nImage Height=800\nImage Percent=$10\nQuality= -5\n")
             << "English" << QList<int>{16, 1024, 800, -5} << true;
         QTest::newRow("not numbers give the defaults")
-            << QByteArray("[Options]\nImage Width=abc\nImage Height=12 px\nImage Percent=\nQuality=1.5\nfirstStart=yes\n")
+            << QByteArray(
+                   "[Options]\nImage Width=abc\nImage Height=12 px\nImage "
+                   "Percent=\nQuality=1.5\nfirstStart=yes\n")
             << "English" << defaults << true;
         QTest::newRow("no range check, first start done")
-            << QByteArray("[Options]\nLanguage=Russian\nQuality=500\nImage Percent=-50\nfirstStart=0\n") << "Russian"
-            << QList<int>{-50, 1024, 768, 500} << false;
+            << QByteArray("[Options]\nLanguage=Russian\nQuality=500\nImage Percent=-50\nfirstStart=0\n")
+            << "Russian" << QList<int>{-50, 1024, 768, 500} << false;
         QTest::newRow("keys match without regard to case")
-            << QByteArray("[options]\nimage width=640\nFIRSTSTART=2\n") << "English" << QList<int>{100, 640, 768, 95}
-            << true;
+            << QByteArray("[options]\nimage width=640\nFIRSTSTART=2\n") << "English"
+            << QList<int>{100, 640, 768, 95} << true;
     }
     void settingsAreReadByTheIntegerRule() {
         QFETCH(QByteArray, file);
@@ -81,8 +83,9 @@ private slots:
         ScriptedDialogs dialogs;
         MainWindow window(folder.Paths(), dialogs);
         QCOMPARE(window.CurrentLanguage, language);
-        QCOMPARE((QList<int>{window.ResizePercent, window.ResizeWidth, window.ResizeHeight, window.JpegQuality}),
-                 numbers);
+        QCOMPARE(
+            (QList<int>{window.ResizePercent, window.ResizeWidth, window.ResizeHeight, window.JpegQuality}),
+            numbers);
         QCOMPARE(window.FirstStart, firstStart);
         // The edits show the values as read.
         QCOMPARE(window.EditImagePercent->text(), QString::number(numbers[0]));
@@ -238,9 +241,9 @@ private slots:
         QCOMPARE(window.ButtonAddFolder->text(), QString("Add Folder"));
         QCOMPARE(window.ComboBoxSaveType->itemText(0), QString("source"));
         QCOMPARE(window.SaveDialogFileName, QString("Project.vlp"));
-        for (const QString* text : {&window.StringStart, &window.StringStop, &window.StringNotFound,
-                                    &window.StringSelectDir, &window.StringTotal, &window.StringDimensions,
-                                    &window.StringSaved}) {
+        for (const QString* text :
+             {&window.StringStart, &window.StringStop, &window.StringNotFound, &window.StringSelectDir,
+              &window.StringTotal, &window.StringDimensions, &window.StringSaved}) {
             QVERIFY(text->isEmpty());
         }
         window.SelectedDimensions = "1024 x 768";
@@ -307,7 +310,8 @@ private slots:
         ProgramFolder folder;
         ScriptedDialogs dialogs;
         MainWindow window(folder.Paths(), dialogs);
-        velmora::widgets::ErrorHook::Run(&window, [] { throw velmora::Error("/photos/a.jpg: not a JPEG file"); });
+        velmora::widgets::ErrorHook::Run(&window,
+                                         [] { throw velmora::Error("/photos/a.jpg: not a JPEG file"); });
         QCOMPARE(window.StatusBar1->currentMessage(), QString("/photos/a.jpg: not a JPEG file"));
         QVERIFY(dialogs.AskedSoFar().empty());
 
@@ -360,20 +364,34 @@ private slots:
             const QWidget* control;
             QRect place;
         } places[] = {
-            {window.GroupBoxImages, {8, 8, 257, 321}},      {window.ListViewImages, {16, 24, 225, 217}},
-            {window.ButtonAddFiles, {16, 248, 110, 25}},    {window.ButtonAddFolder, {130, 248, 110, 25}},
-            {window.ButtonRemoveImage, {16, 280, 110, 25}}, {window.ButtonRemoveAll, {130, 280, 110, 25}},
-            {window.GroupBoxPreview, {272, 8, 297, 321}},   {window.PanelImageSize, {16, 256, 265, 17}},
-            {window.ButtonPreview, {72, 280, 73, 25}},      {window.ButtonStart, {150, 280, 75, 25}},
-            {window.GroupBoxWatermarks, {576, 8, 185, 321}}, {window.ListBoxMarks, {16, 24, 153, 121}},
-            {window.PanelCount, {16, 152, 153, 17}},        {window.ButtonUp, {16, 176, 41, 25}},
-            {window.ButtonEditMark, {64, 176, 57, 25}},     {window.ButtonDown, {128, 176, 41, 25}},
-            {window.ButtonAddMark, {16, 216, 153, 25}},     {window.ButtonLoadProject, {16, 248, 73, 25}},
-            {window.ButtonSaveProject, {96, 248, 75, 25}},  {window.ButtonRemoveMark, {16, 280, 75, 25}},
-            {window.ButtonRemoveAllMarks, {96, 280, 75, 25}}, {window.GroupBoxSave, {8, 336, 473, 89}},
-            {window.EditResultFolder, {80, 20, 313, 21}},   {window.ButtonResultFolder, {400, 20, 57, 21}},
-            {window.ProgressBar1, {80, 54, 377, 16}},       {window.RadioGroupImageSize, {488, 336, 129, 89}},
-            {window.GroupBoxSaveType, {624, 336, 137, 89}}, {window.ComboBoxSaveType, {72, 20, 57, 21}},
+            {window.GroupBoxImages, {8, 8, 257, 321}},
+            {window.ListViewImages, {16, 24, 225, 217}},
+            {window.ButtonAddFiles, {16, 248, 110, 25}},
+            {window.ButtonAddFolder, {130, 248, 110, 25}},
+            {window.ButtonRemoveImage, {16, 280, 110, 25}},
+            {window.ButtonRemoveAll, {130, 280, 110, 25}},
+            {window.GroupBoxPreview, {272, 8, 297, 321}},
+            {window.PanelImageSize, {16, 256, 265, 17}},
+            {window.ButtonPreview, {72, 280, 73, 25}},
+            {window.ButtonStart, {150, 280, 75, 25}},
+            {window.GroupBoxWatermarks, {576, 8, 185, 321}},
+            {window.ListBoxMarks, {16, 24, 153, 121}},
+            {window.PanelCount, {16, 152, 153, 17}},
+            {window.ButtonUp, {16, 176, 41, 25}},
+            {window.ButtonEditMark, {64, 176, 57, 25}},
+            {window.ButtonDown, {128, 176, 41, 25}},
+            {window.ButtonAddMark, {16, 216, 153, 25}},
+            {window.ButtonLoadProject, {16, 248, 73, 25}},
+            {window.ButtonSaveProject, {96, 248, 75, 25}},
+            {window.ButtonRemoveMark, {16, 280, 75, 25}},
+            {window.ButtonRemoveAllMarks, {96, 280, 75, 25}},
+            {window.GroupBoxSave, {8, 336, 473, 89}},
+            {window.EditResultFolder, {80, 20, 313, 21}},
+            {window.ButtonResultFolder, {400, 20, 57, 21}},
+            {window.ProgressBar1, {80, 54, 377, 16}},
+            {window.RadioGroupImageSize, {488, 336, 129, 89}},
+            {window.GroupBoxSaveType, {624, 336, 137, 89}},
+            {window.ComboBoxSaveType, {72, 20, 57, 21}},
             {window.EditQuality, {96, 48, 33, 21}},
         };
         for (const auto& [control, place] : places) {
@@ -390,10 +408,11 @@ private slots:
         ProgramFolder folder;
         ScriptedDialogs dialogs;
         MainWindow window(folder.Paths(), dialogs);
-        for (QPushButton* off : {window.ButtonRemoveImage, window.ButtonRemoveAll, window.ButtonPreview,
-                                 window.ButtonStart, window.ButtonUp, window.ButtonEditMark, window.ButtonDown,
-                                 window.ButtonAddMark, window.ButtonLoadProject, window.ButtonSaveProject,
-                                 window.ButtonRemoveMark, window.ButtonRemoveAllMarks}) {
+        for (QPushButton* off :
+             {window.ButtonRemoveImage, window.ButtonRemoveAll, window.ButtonPreview, window.ButtonStart,
+              window.ButtonUp, window.ButtonEditMark, window.ButtonDown, window.ButtonAddMark,
+              window.ButtonLoadProject, window.ButtonSaveProject, window.ButtonRemoveMark,
+              window.ButtonRemoveAllMarks}) {
             QVERIFY2(!off->isEnabled(), qPrintable(off->objectName()));
         }
         QVERIFY(window.ButtonAddFiles->isEnabled() && window.ButtonAddFolder->isEnabled() &&
@@ -403,7 +422,8 @@ private slots:
         QCOMPARE(window.EditImagePercent->maxLength(), 3);
         QCOMPARE(window.EditImageWidth->maxLength(), 4);
         QCOMPARE(window.EditQuality->maxLength(), 3);
-        QVERIFY(window.ListViewImages->topLevelItemCount() == 0 && window.StatusBar1->currentMessage().isEmpty());
+        QVERIFY(window.ListViewImages->topLevelItemCount() == 0 &&
+                window.StatusBar1->currentMessage().isEmpty());
     }
 };
 

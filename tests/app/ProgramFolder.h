@@ -13,7 +13,7 @@
 namespace velmora::testing {
 
 class ProgramFolder {
-public:
+  public:
     enum class Languages { Shipped, None };
     explicit ProgramFolder(Languages languages = Languages::Shipped) {
         if (languages == Languages::Shipped) {
@@ -39,7 +39,7 @@ public:
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
-private:
+  private:
     QTemporaryDir dir_;
 };
 
