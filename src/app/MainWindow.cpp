@@ -302,6 +302,7 @@ void MainWindow::BindLanguage() {
     l.BindText("StringSaved", StringSaved);
     l.BindText("StringError", StringError);
     l.BindText("StringSettingsNotSaved", StringSettingsNotSaved);
+    l.BindText("StringNotANumber", StringNotANumber);
     FormAbout->BindLanguage(l);
 }
 
@@ -363,7 +364,7 @@ void MainWindow::FormClose() {
     } catch (const std::exception& error) {
         // Closing goes on regardless: a settings file that cannot be written must not keep the
         // program open.
-        const QString title = StringError.isEmpty() ? QStringLiteral("Error") : StringError;
+        const QString title = StringError;
         const QString message = StringSettingsNotSaved + QString::fromUtf8(error.what());
         std::cerr << "velmora: " << message.toStdString() << '\n';
         if (isVisible()) dialogs_.Message(this, QMessageBox::Warning, title, message);
@@ -427,10 +428,10 @@ void MainWindow::RadioGroupImageSizeClick() {
     EditImageHeight->setEnabled(RadioImageHeight->isChecked());
 }
 
-std::int32_t MainWindow::EditNumber(QLineEdit& edit) {
+std::int32_t MainWindow::EditNumber(const QLineEdit& edit) const {
     const QString text = edit.text();
     if (auto value = ini::ParseInteger(text.toStdString())) return *value;
-    throw Error("\"" + text.toStdString() + "\" is not a whole number");
+    throw Error(StringNotANumber.arg(text).toStdString());
 }
 
 void MainWindow::EditImagePercentChange() {

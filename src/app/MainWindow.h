@@ -92,7 +92,10 @@ class MainWindow : public QMainWindow {
     // Texts that only a language file gives.
     QString StringStart, StringStop, StringNotFound, StringSelectDir, StringTotal, StringDimensions,
         StringSaved;
-    QString StringError, StringSettingsNotSaved;
+    // Texts added since, with built-in English so that errors read well without language files.
+    QString StringError = "Error";
+    QString StringSettingsNotSaved = "The settings could not be saved: ";
+    QString StringNotANumber = "\"%1\" is not a whole number";
     // The project save dialog's proposed name and filter (relabelled by the language).
     QString SaveDialogFileName = "Project.vlp";
     QString SaveDialogFilter = "Project Files (*.vlp)";
@@ -172,7 +175,7 @@ class MainWindow : public QMainWindow {
     void CreateControls();
     void BindLanguage();
     void ConnectHandlers();
-    static std::int32_t EditNumber(QLineEdit& edit);
+    std::int32_t EditNumber(const QLineEdit& edit) const;
 
     ProgramPaths paths_;
     widgets::Dialogs& dialogs_;

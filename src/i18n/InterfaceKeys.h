@@ -143,9 +143,11 @@ inline constexpr std::array kInterfaceKeys = std::to_array<std::string_view>({
     "FormAbout->LabelAbout->Caption",
     "FormAbout->LabelAuthor->Caption",
     "FormAbout->LabelSite->Caption",
-    // Added texts: the title of error boxes and the note when the settings cannot be kept.
+    // Added texts: the title of error boxes, the note when the settings cannot be kept, and a
+    // number edit's text that is no whole number ("%1" stands for the text).
     "StringError",
     "StringSettingsNotSaved",
+    "StringNotANumber",
 });
 
 static_assert(kInterfaceKeys.size() >= kDesignedKeyCount);

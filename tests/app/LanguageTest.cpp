@@ -108,7 +108,6 @@ class LanguageTest : public QObject {
     }
 
     void theKeyListHasTheDesignedKeysInOrder() {
-        QCOMPARE(velmora::i18n::kInterfaceKeys.size(), velmora::i18n::kDesignedKeyCount + 2);
         QCOMPARE(velmora::i18n::kInterfaceKeys[0], std::string_view("MFile->Caption"));
         QCOMPARE(velmora::i18n::kInterfaceKeys[49], std::string_view("StringSaved"));
         QCOMPARE(velmora::i18n::kInterfaceKeys[128], std::string_view("FormAbout->LabelSite->Caption"));

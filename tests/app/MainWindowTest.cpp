@@ -295,7 +295,11 @@ class MainWindowTest : public QObject {
         MainWindow window(folder.Paths(), dialogs);
         window.EditQuality->setText("12a");
         QCOMPARE(window.JpegQuality, 95);
-        QVERIFY(window.StatusBar1->currentMessage().contains("12a"));
+        QCOMPARE(window.StatusBar1->currentMessage(), QString("\"12a\" is not a whole number"));
+        window.MLangRussianClick();
+        window.EditImageWidth->setText("-");
+        QCOMPARE(window.ResizeWidth, 1024);
+        QCOMPARE(window.StatusBar1->currentMessage(), QString("«-» — не целое число"));
         window.EditQuality->setText("");  // not replaced by "0": a conversion error as well
         QCOMPARE(window.JpegQuality, 95);
         window.EditImagePercent->setText("");
