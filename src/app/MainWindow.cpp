@@ -28,6 +28,7 @@
 #include "ini/Settings.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorHook.h"
+#include "widgets/TypingLimit.h"
 
 #ifndef VELMORA_VERSION
 #error "VELMORA_VERSION must name the program's version"
@@ -68,7 +69,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, QRe
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, QRect place, int maxLength) {
     auto* edit = Make<QLineEdit>(parent, name, place);
-    if (maxLength > 0) edit->setMaxLength(maxLength);
+    if (maxLength > 0) edit->setValidator(new widgets::TypingLimit(maxLength, edit));
     return edit;
 }
 

@@ -67,8 +67,10 @@ class MainWindowTest : public QObject {
                    "Percent=\nQuality=1.5\nfirstStart=yes\n")
             << "English" << defaults << true;
         QTest::newRow("no range check, first start done")
-            << QByteArray("[Options]\nLanguage=Russian\nQuality=500\nImage Percent=-50\nfirstStart=0\n")
-            << "Russian" << QList<int>{-50, 1024, 768, 500} << false;
+            << QByteArray(
+                   "[Options]\nLanguage=Russian\nQuality=500\nImage Percent=-150\nImage Width=12000\n"
+                   "firstStart=0\n")
+            << "Russian" << QList<int>{-150, 12000, 768, 500} << false;
         QTest::newRow("keys match without regard to case")
             << QByteArray("[options]\nimage width=640\nFIRSTSTART=2\n") << "English"
             << QList<int>{100, 640, 768, 95} << true;
@@ -423,9 +425,20 @@ class MainWindowTest : public QObject {
                 window.ButtonResultFolder->isEnabled());
         QCOMPARE(window.ComboBoxSaveType->count(), 7);
         QCOMPARE(window.ComboBoxSaveType->itemText(6), QString("tif"));
-        QCOMPARE(window.EditImagePercent->maxLength(), 3);
-        QCOMPARE(window.EditImageWidth->maxLength(), 4);
-        QCOMPARE(window.EditQuality->maxLength(), 3);
+        // Typing stops at 3, 4, 4 and 3 characters.
+        const struct {
+            QLineEdit* edit;
+            QString typed;
+        } limits[] = {{window.EditImagePercent, "123"},
+                      {window.EditImageWidth, "1234"},
+                      {window.EditImageHeight, "1234"},
+                      {window.EditQuality, "123"}};
+        for (const auto& [edit, typed] : limits) {
+            edit->setEnabled(true);  // as its size mode would
+            edit->selectAll();
+            QTest::keyClicks(edit, "123456");
+            QCOMPARE(edit->text(), typed);
+        }
         QVERIFY(window.ListViewImages->topLevelItemCount() == 0 &&
                 window.StatusBar1->currentMessage().isEmpty());
     }
