@@ -15,10 +15,13 @@
 namespace velmora::i18n {
 
 void Language::Bind(std::string_view key, Getter get, Setter set) {
-    if (std::find(kInterfaceKeys.begin(), kInterfaceKeys.end(), key) == kInterfaceKeys.end()) {
-        throw std::logic_error("no language key " + std::string(key));
-    }
-    auto [it, added] = bindings_.emplace(std::string(key), Binding{std::move(get), std::move(set)});
+    const auto position = std::find(kInterfaceKeys.begin(), kInterfaceKeys.end(), key);
+    if (position == kInterfaceKeys.end()) throw std::logic_error("no language key " + std::string(key));
+    // A key added after the designed ones may be missing from an older file; its text then
+    // returns to the built-in English instead of staying in the previous language.
+    std::optional<QString> english;
+    if (position - kInterfaceKeys.begin() >= static_cast<std::ptrdiff_t>(kDesignedKeyCount)) english = get();
+    auto [it, added] = bindings_.emplace(std::string(key), Binding{std::move(get), std::move(set), english});
     if (!added) throw std::logic_error("language key bound twice: " + std::string(key));
 }
 
@@ -81,8 +84,8 @@ void Language::Apply(const ini::Profile& file) const {
         auto it = bindings_.find(key);
         if (it == bindings_.end()) continue;
         const Binding& binding = it->second;
-        binding.set(
-            QString::fromStdString(file.ReadString(kLanguageSection, key, binding.get().toStdString())));
+        const QString fallback = binding.english ? *binding.english : binding.get();
+        binding.set(QString::fromStdString(file.ReadString(kLanguageSection, key, fallback.toStdString())));
     }
 }
 

@@ -2,10 +2,12 @@
 // The language keys bound to the properties they relabel. Each window binds its own keys when it
 // is built; Apply walks the fixed key list in order and gives every bound property the file's text,
 // or its current text when the file lacks the key, so a partial file leaves the rest as it was.
+// Keys added after the designed ones fall back to their built-in English text instead.
 #include <QString>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include "ini/Profile.h"
@@ -56,6 +58,7 @@ class Language {
     struct Binding {
         Getter get;
         Setter set;
+        std::optional<QString> english;  // the fallback of an added key
     };
     std::map<std::string, Binding, std::less<>> bindings_;
 };

@@ -219,6 +219,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(window.ButtonStart->text(), QString("Go"));
         QCOMPARE(window.MExit->text(), QString("Выход"));
         QCOMPARE(window.StringTotal, QString());  // an empty value is a text too
+        // A key added since the designed ones returns to its English text.
+        QCOMPARE(window.StringError, QString("Error"));
         QVERIFY(!window.MLangEnglish->isChecked() && !window.MLangRussian->isChecked() &&
                 !window.MLangFrench->isChecked());
     }
