@@ -89,8 +89,9 @@ MainWindow::MainWindow(ProgramPaths paths, widgets::Dialogs& dialogs, QWidget* p
       dialogs_(dialogs) {
     setObjectName("Form1");
     setWindowTitle(ProgramTitle());
-    widgets::ErrorHook::Install(
-        [this](QWidget* origin, const QString& message) { ApplicationEvents1Exception(origin, message); });
+    widgets::ErrorHook::Install(this, [this](QWidget* origin, const QString& message) {
+        ApplicationEvents1Exception(origin, message);
+    });
 
     CreateMenu();
     CreateControls();
@@ -125,7 +126,7 @@ MainWindow::MainWindow(ProgramPaths paths, widgets::Dialogs& dialogs, QWidget* p
 }
 
 MainWindow::~MainWindow() {
-    widgets::ErrorHook::Install({});
+    widgets::ErrorHook::Uninstall(this);
 }
 
 void MainWindow::CreateMenu() {

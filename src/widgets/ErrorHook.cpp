@@ -5,14 +5,25 @@
 namespace velmora::widgets {
 
 namespace {
+struct Installed {
+    const void* owner = nullptr;
+    ErrorHook::Sink sink;
+};
+Installed& Current() {
+    static Installed installed;
+    return installed;
+}
 ErrorHook::Sink& CurrentSink() {
-    static ErrorHook::Sink sink;
-    return sink;
+    return Current().sink;
 }
 }  // namespace
 
-void ErrorHook::Install(Sink sink) {
-    CurrentSink() = std::move(sink);
+void ErrorHook::Install(const void* owner, Sink sink) {
+    Current() = {owner, std::move(sink)};
+}
+
+void ErrorHook::Uninstall(const void* owner) {
+    if (Current().owner == owner) Current() = {};
 }
 
 void ErrorHook::Report(QWidget* origin, const QString& message) {

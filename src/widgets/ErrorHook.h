@@ -15,7 +15,9 @@ class ErrorHook {
     using Sink = std::function<void(QWidget* origin, const QString& message)>;
 
     // The main window installs itself while it exists; without a sink errors go to stderr.
-    static void Install(Sink sink);
+    // Uninstall removes the sink only if `owner` installed the one in place.
+    static void Install(const void* owner, Sink sink);
+    static void Uninstall(const void* owner);
     static void Report(QWidget* origin, const QString& message);
     static void Report(QWidget* origin, const std::exception& error);
 
