@@ -240,6 +240,10 @@ void MainWindow::CreateControls() {
     ComboBoxSaveType->addItems({"source", "bmp", "jpg", "gif", "png", "tga", "tif"});
     LabelQuality = MakeLabel(GroupBoxSaveType, "LabelQuality", "JPEG Quality:", {8, 50, 86, 17});
     EditQuality = MakeEdit(GroupBoxSaveType, "EditQuality", {96, 48, 33, 21}, 3);
+    // Screen readers name an edit after its label.
+    LabelResultFolder->setBuddy(EditResultFolder);
+    LabelFormat->setBuddy(ComboBoxSaveType);
+    LabelQuality->setBuddy(EditQuality);
 
     StatusBar1 = statusBar();
     StatusBar1->setObjectName("StatusBar1");
@@ -391,6 +395,10 @@ void MainWindow::ApplyLanguage(const QString& language) {
     }
     language_.Apply(file);  // the output format keeps its selection: item 0 is relabelled in place
     PanelImageSize->setText(StringDimensions + SelectedDimensions);
+    // The size edits have no label of their own: they are named after their items.
+    EditImagePercent->setAccessibleName(RadioImagePercent->text());
+    EditImageWidth->setAccessibleName(RadioImageWidth->text());
+    EditImageHeight->setAccessibleName(RadioImageHeight->text());
 }
 
 void MainWindow::MLangEnglishClick() {
