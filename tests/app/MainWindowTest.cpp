@@ -255,6 +255,17 @@ class MainWindowTest : public QObject {
         QCOMPARE(window.PanelImageSize->text(), QString("1024 x 768"));
     }
 
+    void anUnreadableLanguageFileIsToldAndRelabelsNothing() {
+        ProgramFolder folder(ProgramFolder::Languages::None);
+        std::filesystem::create_directories(folder.Root() / "language/English.ini");  // not a file
+        ScriptedDialogs dialogs;
+        MainWindow window(folder.Paths(), dialogs);
+        QCOMPARE(window.ButtonStart->text(), QString("Start"));
+        QVERIFY(window.MLangEnglish->isChecked());
+        QVERIFY2(window.StatusBar1->currentMessage().contains("English.ini"),
+                 qPrintable(window.StatusBar1->currentMessage()));
+    }
+
     void applyingTheLanguageRecomposesTheSizeLine() {
         ProgramFolder folder;
         ScriptedDialogs dialogs;
