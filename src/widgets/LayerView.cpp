@@ -1,0 +1,301 @@
+#include "widgets/LayerView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPen>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+namespace velmora::widgets {
+
+namespace {
+
+// Layer 0 as an image Qt draws. An opaque bitmap is shown in place (its rows are RGB888 already);
+// one with alpha is converted to straight ARGB, the colour model of the bitmap.
+QImage BaseImage(const Bitmap& bitmap) {
+    if (bitmap.Empty()) return {};
+    if (!bitmap.HasAlpha()) {
+        return QImage(bitmap.Data(), bitmap.Width(), bitmap.Height(), qsizetype(bitmap.Stride()),
+                      QImage::Format_RGB888);
+    }
+    QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_ARGB32);
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const std::uint8_t* rgb = bitmap.Row(y);
+        const std::uint8_t* alpha = bitmap.AlphaRow(y);
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < bitmap.Width(); ++x)
+            out[x] = qRgba(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2], alpha[x]);
+    }
+    return image;
+}
+
+}  // namespace
+
+LayerView::LayerView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setMouseTracking(false);
+    horizontalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setSingleStep(20);
+}
+
+LayerView::~LayerView() = default;
+
+void LayerView::SetStack(std::shared_ptr<const LayerStack> stack, QSize imageSize) {
+    stack_ = std::move(stack);
+    base_ = {};
+    baseScaled_ = {};
+    layers_.clear();
+    imageSize_ = {};
+    if (stack_) {
+        const Bitmap& bitmap = stack_->Base().bitmap;
+        imageSize_ = imageSize.isEmpty() ? QSize(bitmap.Width(), bitmap.Height()) : imageSize;
+        MakeBase();
+        for (std::size_t i = 1; i < stack_->Count(); ++i) layers_.push_back(MakeLayer(i));
+    }
+    cachedScale_ = 0;
+    if (!selection_.isNull()) SetSelection(ClampToImage(selection_));
+    Relayout();
+}
+
+void LayerView::SetLayers(std::shared_ptr<const LayerStack> stack) {
+    if (!stack_ || !stack) return SetStack(std::move(stack));
+    stack_ = std::move(stack);
+    KeepBase();
+    layers_.clear();
+    for (std::size_t i = 1; i < stack_->Count(); ++i) {
+        layers_.push_back(MakeLayer(i));
+        if (cachedScale_ > 0) ScaleLayer(layers_.back());
+    }
+    viewport()->update();
+}
+
+void LayerView::UpdateLayer(std::shared_ptr<const LayerStack> stack, std::size_t index) {
+    if (!stack_ || !stack || stack->Count() != stack_->Count() || index == 0 || index >= stack->Count()) {
+        return SetLayers(std::move(stack));
+    }
+    stack_ = std::move(stack);
+    KeepBase();
+    // The other layers were copied into their caches, so only this one is made again.
+    layers_[index - 1] = MakeLayer(index);
+    if (cachedScale_ > 0) ScaleLayer(layers_[index - 1]);
+    viewport()->update();
+}
+
+void LayerView::KeepBase() {
+    // An opaque photo is drawn from the snapshot's own pixels, so it follows the snapshot held
+    // now; a converted one and the scaled copy stay as they are.
+    if (!stack_->Base().bitmap.HasAlpha()) MakeBase();
+}
+
+void LayerView::MakeBase() {
+    const Bitmap& bitmap = stack_->Base().bitmap;
+    base_ = BaseImage(bitmap);
+}
+
+LayerView::LayerCache LayerView::MakeLayer(std::size_t index) const {
+    LayerCache cache;
+    const Layer& layer = (*stack_)[index];
+    const Bitmap& bitmap = layer.bitmap;
+    if (bitmap.Empty() || layer.opacity <= 0) return cache;
+    const QRect rect =
+        QRect(layer.x, layer.y, bitmap.Width(), bitmap.Height()) & QRect(QPoint(0, 0), imageSize_);
+    if (rect.isEmpty()) return cache;
+    const auto opacity = std::uint8_t(std::clamp(layer.opacity, 0, 255));
+    cache.rect = rect;
+    cache.full = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < rect.height(); ++y) {
+        const int sy = rect.y() + y - layer.y;
+        const std::uint8_t* rgb = bitmap.Row(sy) + 3 * std::size_t(rect.x() - layer.x);
+        const std::uint8_t* alpha = bitmap.HasAlpha() ? bitmap.AlphaRow(sy) + (rect.x() - layer.x) : nullptr;
+        auto* out = reinterpret_cast<QRgb*>(cache.full.scanLine(y));
+        for (int x = 0; x < rect.width(); ++x) {
+            const unsigned a = alpha ? std::min(alpha[x], opacity) : opacity;
+            // Premultiplied with rounding, as Qt's own conversion does.
+            const auto pre = [a](unsigned c) { return (c * a + 127) / 255; };
+            out[x] = qRgba(int(pre(rgb[3 * x])), int(pre(rgb[3 * x + 1])), int(pre(rgb[3 * x + 2])), int(a));
+        }
+    }
+    return cache;
+}
+
+double LayerView::DeviceScale() const {
+    return scale_ * viewport()->devicePixelRatioF();
+}
+
+void LayerView::ScaleLayer(LayerCache& cache) const {
+    cache.scaled = {};
+    const double scale = DeviceScale();
+    if (cache.full.isNull() || scale >= 1.0) return;
+    const QSize size(std::max(1, int(std::lround(cache.rect.width() * scale))),
+                     std::max(1, int(std::lround(cache.rect.height() * scale))));
+    cache.scaled = cache.full.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void LayerView::RescaleCaches() {
+    const double scale = DeviceScale();
+    if (scale == cachedScale_) return;
+    cachedScale_ = scale;
+    baseScaled_ = {};
+    if (!base_.isNull()) {
+        const QSize size(std::max(1, int(std::lround(imageSize_.width() * scale))),
+                         std::max(1, int(std::lround(imageSize_.height() * scale))));
+        // Only shrinking is worth a copy; larger sizes are drawn from the pixels themselves.
+        if (size.width() < base_.width() || size.height() < base_.height()) {
+            baseScaled_ = base_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+    }
+    for (LayerCache& cache : layers_) ScaleLayer(cache);
+}
+
+void LayerView::SetFitMode(FitMode mode) {
+    fitMode_ = mode;
+    Relayout();
+}
+
+bool LayerView::SetZoom(double percent) {
+    if (!(percent > 0)) return false;
+    fitMode_ = FitMode::None;
+    scale_ = percent / 100.0;
+    Relayout();
+    return true;
+}
+
+void LayerView::Relayout() {
+    const QSize image = imageSize_;
+    if (fitMode_ != FitMode::None) {
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        if (!image.isEmpty()) {
+            const QSize area = viewport()->size();
+            double fit =
+                std::min(double(area.width()) / image.width(), double(area.height()) / image.height());
+            if (fitMode_ == FitMode::ShrinkToFit) fit = std::min(fit, 1.0);
+            if (fit > 0) scale_ = fit;
+        }
+    } else {
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+    const QSize area = viewport()->size();
+    const int contentWidth = int(std::ceil(image.width() * scale_));
+    const int contentHeight = int(std::ceil(image.height() * scale_));
+    horizontalScrollBar()->setPageStep(area.width());
+    verticalScrollBar()->setPageStep(area.height());
+    horizontalScrollBar()->setRange(0, std::max(0, contentWidth - area.width()));
+    verticalScrollBar()->setRange(0, std::max(0, contentHeight - area.height()));
+    RescaleCaches();
+    viewport()->update();
+}
+
+QPointF LayerView::Origin() const {
+    const QSize area = viewport()->size();
+    const double width = imageSize_.width() * scale_;
+    const double height = imageSize_.height() * scale_;
+    // Centred when it fits; scrolled otherwise. Whole device pixels keep the copies sharp.
+    const double dpr = viewport()->devicePixelRatioF();
+    double x = width <= area.width() ? (area.width() - width) / 2 : -horizontalScrollBar()->value();
+    double y = height <= area.height() ? (area.height() - height) / 2 : -verticalScrollBar()->value();
+    return {std::floor(x * dpr) / dpr, std::floor(y * dpr) / dpr};
+}
+
+QPointF LayerView::ViewportToImage(const QPoint& point) const {
+    const QPointF origin = Origin();
+    return {(point.x() - origin.x()) / scale_, (point.y() - origin.y()) / scale_};
+}
+
+QPointF LayerView::ImageToViewport(const QPointF& point) const {
+    const QPointF origin = Origin();
+    return {origin.x() + point.x() * scale_, origin.y() + point.y() * scale_};
+}
+
+void LayerView::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), palette().color(QPalette::Window));
+    if (!stack_ || imageSize_.isEmpty()) return;
+    if (DeviceScale() != cachedScale_) RescaleCaches();  // moved to a screen of another ratio
+    const QPointF origin = Origin();
+    const QRectF imageRect(origin, QSizeF(imageSize_.width() * scale_, imageSize_.height() * scale_));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setClipRect(imageRect);
+    if (!base_.isNull()) painter.drawImage(imageRect, baseScaled_.isNull() ? base_ : baseScaled_);
+    for (const LayerCache& cache : layers_) {
+        if (cache.rect.isEmpty()) continue;
+        const QRectF target(origin.x() + cache.rect.x() * scale_, origin.y() + cache.rect.y() * scale_,
+                            cache.rect.width() * scale_, cache.rect.height() * scale_);
+        painter.drawImage(target, cache.scaled.isNull() ? cache.full : cache.scaled);
+    }
+    if (!selection_.isEmpty()) {
+        painter.setClipping(false);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        const QRectF rect(ImageToViewport(selection_.topLeft()),
+                          ImageToViewport(QPointF(selection_.x() + selection_.width(),
+                                                  selection_.y() + selection_.height())));
+        painter.setPen(QPen(Qt::white, 0));
+        painter.drawRect(rect.adjusted(0, 0, -1, -1));
+        painter.setPen(QPen(Qt::black, 0, Qt::DashLine));
+        painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    }
+}
+
+void LayerView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    Relayout();
+}
+
+void LayerView::scrollContentsBy(int, int) {
+    viewport()->update();
+}
+
+QSize LayerView::sizeHint() const {
+    return {233, 201};
+}
+
+void LayerView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) emit DoubleClicked();
+}
+
+QRect LayerView::ClampToImage(const QRect& rect) const {
+    return rect.normalized() & QRect(QPoint(0, 0), imageSize_);
+}
+
+void LayerView::SetSelection(const QRect& rect) {
+    const QRect clamped = rect.isEmpty() ? QRect() : ClampToImage(rect);
+    if (clamped == selection_) return;
+    selection_ = clamped.isEmpty() ? QRect() : clamped;
+    viewport()->update();
+    emit SelectionChanged(selection_);
+}
+
+void LayerView::SetSelecting(bool on) {
+    selecting_ = on;
+    dragging_ = false;
+    viewport()->setCursor(on ? Qt::CrossCursor : Qt::ArrowCursor);
+}
+
+void LayerView::mousePressEvent(QMouseEvent* event) {
+    if (!selecting_ || event->button() != Qt::LeftButton || !stack_) {
+        return QAbstractScrollArea::mousePressEvent(event);
+    }
+    dragging_ = true;
+    dragStart_ = ViewportToImage(event->position().toPoint());
+    SetSelection({});
+}
+
+void LayerView::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_) return QAbstractScrollArea::mouseMoveEvent(event);
+    const QPointF end = ViewportToImage(event->position().toPoint());
+    const QPoint a(int(std::floor(std::min(dragStart_.x(), end.x()))),
+                   int(std::floor(std::min(dragStart_.y(), end.y()))));
+    const QPoint b(int(std::ceil(std::max(dragStart_.x(), end.x()))),
+                   int(std::ceil(std::max(dragStart_.y(), end.y()))));
+    SetSelection(QRect(a, QSize(b.x() - a.x(), b.y() - a.y())));
+}
+
+void LayerView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!dragging_ || event->button() != Qt::LeftButton) return QAbstractScrollArea::mouseReleaseEvent(event);
+    mouseMoveEvent(event);
+    dragging_ = false;
+}
+
+}  // namespace velmora::widgets

@@ -1,0 +1,115 @@
+#pragma once
+// Draws a LayerStack: layer 0 (the photo) with every layer above it at its position, cut to the
+// photo and counted with min(alpha, opacity), which is what the merge of a run gives. The main
+// preview, the editor and the result preview all show their images through it.
+//
+// The view keeps a scaled copy of the photo and of each layer at the present zoom, made at the
+// screen's device pixel ratio, so a repaint or a re-rendered watermark never rescales the photo.
+// A stack is a shared snapshot the view never changes; whoever renders makes a new one.
+#include <QAbstractScrollArea>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <memory>
+#include <vector>
+
+#include "imaging/Layer.h"
+
+namespace velmora::widgets {
+
+class LayerView : public QAbstractScrollArea {
+    Q_OBJECT
+  public:
+    enum class FitMode {
+        None,         // the zoom set by SetZoom; scroll bars when the image is larger than the view
+        Fit,          // shrink or enlarge so the whole image fits, proportions kept
+        ShrinkToFit,  // shrink larger images to fit; smaller ones at their own size
+    };
+
+    explicit LayerView(QWidget* parent = nullptr);
+    ~LayerView() override;
+
+    // Shows `stack` (null: nothing). `imageSize` is the size of the image layer 0 stands for when
+    // layer 0 was decoded at a reduced scale: the layers above it are in that size's pixels and
+    // the photo is stretched to it. An empty size means layer 0's own size.
+    void SetStack(std::shared_ptr<const LayerStack> stack, QSize imageSize = {});
+    // The same photo with other layers above it (its layer 0 shows what the previous one did):
+    // the scaled photo is kept.
+    void SetLayers(std::shared_ptr<const LayerStack> stack);
+    // The same photo and layers, only layer `index` (>= 1) re-rendered.
+    void UpdateLayer(std::shared_ptr<const LayerStack> stack, std::size_t index);
+    void Clear() { SetStack(nullptr); }
+
+    const std::shared_ptr<const LayerStack>& Stack() const { return stack_; }
+    // The size of the image shown, in image pixels (0 × 0 without a stack).
+    QSize ImageSize() const { return imageSize_; }
+
+    void SetFitMode(FitMode mode);
+    FitMode Fit() const { return fitMode_; }
+    // Leaves fit mode and shows the image at `percent`; a zoom of 0 or below is refused (false).
+    bool SetZoom(double percent);
+    // The zoom in percent as shown, also when fitted (a fitted 4000-pixel image in 1740 pixels: 43.5).
+    double Zoom() const { return scale_ * 100.0; }
+
+    // Rectangle selection with the left mouse button, in image pixels, kept inside the image.
+    void SetSelecting(bool on);
+    bool Selecting() const { return selecting_; }
+    QRect Selection() const { return selection_; }
+    void SetSelection(const QRect& rect);
+    void ClearSelection() { SetSelection({}); }
+
+    // Between the viewport's coordinates and image pixels at the present zoom and scroll.
+    QPointF ViewportToImage(const QPoint& point) const;
+    QPointF ImageToViewport(const QPointF& point) const;
+
+    QSize sizeHint() const override;
+
+  signals:
+    void DoubleClicked();
+    // After the user changed the selection with the mouse, or SetSelection changed it.
+    void SelectionChanged(const QRect& selection);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+  private:
+    // One layer above 0, cut to the image: its pixels as Qt draws them, and a copy at the zoom.
+    struct LayerCache {
+        QRect rect;     // in image pixels, inside the image; empty when nothing of it shows
+        QImage full;    // premultiplied, alpha = min(alpha, opacity)
+        QImage scaled;  // at the device scale when that is below 1
+    };
+
+    void MakeBase();
+    void KeepBase();
+    LayerCache MakeLayer(std::size_t index) const;
+    void ScaleLayer(LayerCache& cache) const;
+    void Relayout();
+    void RescaleCaches();
+    double DeviceScale() const;
+    QPointF Origin() const;  // viewport position of image pixel (0, 0)
+    QRect ClampToImage(const QRect& rect) const;
+
+    std::shared_ptr<const LayerStack> stack_;
+    QSize imageSize_;
+    QImage base_;        // layer 0 as Qt draws it (shares the bitmap's pixels when opaque)
+    QImage baseScaled_;  // at the device scale when that is below 1
+    std::vector<LayerCache> layers_;
+    double cachedScale_ = 0;  // device scale the scaled copies were made for
+
+    FitMode fitMode_ = FitMode::ShrinkToFit;
+    double scale_ = 1.0;
+    bool selecting_ = false;
+    bool dragging_ = false;
+    QPointF dragStart_;
+    QRect selection_;
+};
+
+}  // namespace velmora::widgets
