@@ -11,6 +11,10 @@
 // reserves its result path when it starts, and a later image that wants a reserved path, or a path
 // that is one of the run's source files (compared by file identity, not spelling), fails with a
 // reason naming both files.
+//
+// A caller that runs only part of a long list (one shard of it, on one of several machines) takes
+// these decisions for the whole list beforehand with PlanResults and hands each image its refusal,
+// so every part fails exactly the images one run of the whole list would fail.
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
@@ -37,30 +41,59 @@ struct ImageJob {
     // Null: no watermark, the image is only resized and converted. A list is never changed while a
     // run holds it: changed records come as a new list, for which each worker makes a new renderer.
     std::shared_ptr<const marks::MarksList> marks;
+    // Not empty: the image fails with this reason at once and reserves nothing (a decision taken
+    // over the whole list, PlanResults).
+    Message refusal{};
 };
 
 struct ImageOutcome {
     std::size_t index = 0;
     std::filesystem::path source;
     std::filesystem::path output;  // the result path, once the image has started
-    Message error;                 // empty when saved; its parts name the files
-    bool Saved() const { return error.Empty(); }
+    Message error;                 // empty when saved or skipped; its parts name the files
+    bool skipped = false;          // its result was already there (RunOptions::skipExisting)
+    bool Saved() const { return error.Empty() && !skipped; }
 };
 
 struct RunTotals {
     std::size_t saved = 0;
     std::size_t failed = 0;
+    std::size_t skipped = 0;
     std::size_t notStarted = 0;  // left by a stop request or by a list that ended early
 };
 
 struct RunOptions {
     int jobs = 1;                   // images at once; capped by MaxJobs() and the number of images
     bool overwriteSources = false;  // let a result replace a source file of the run
+    // Resuming a run: an image whose result exists and is not older than its source, nor than
+    // `newerThan` when given (the project file), is skipped. Results are only ever put in place
+    // whole, so an existing one is a finished one.
+    bool skipExisting = false;
+    std::filesystem::path newerThan{};
+    // The caller decided every image's result over its whole list with PlanResults and passes the
+    // refusals with the jobs; the run then keeps no record per image, so a list of any length
+    // costs no memory per image. Only for a list that does not change during the run.
+    bool planned = false;
 };
 
 // The failure patterns of the run's own checks ({1} the source, {2} the result, {3} the other file).
 inline constexpr const char* kResultTaken = "{1}: the result {2} is already the result of {3} in this run";
 inline constexpr const char* kReplacesSource = "{1}: the result {2} would replace the source image {3}";
+
+// The refusals a run of a whole fixed list would give, by the rules above, decided before any
+// image is processed: an image whose result would replace a source of the list fails (unless
+// `overwriteSources`), and of the others wanting one result the first in list order takes it and
+// the later ones fail. Image i's source is `source(i)`, its result `output(i)`; the result
+// folders should exist already, so results are known by their folder's identity as in the run.
+// Keeps a few bytes per image while it works and returns only the refused images.
+std::map<std::size_t, Message> PlanResults(std::size_t count,
+                                           const std::function<std::filesystem::path(std::size_t)>& source,
+                                           const std::function<std::filesystem::path(std::size_t)>& output,
+                                           bool overwriteSources);
+
+// Whether `result` is a regular file not older than `source`, nor than `newerThan` when given.
+bool ResultIsCurrent(const std::filesystem::path& result, const std::filesystem::path& source,
+                     const std::filesystem::path& newerThan);
 
 // The most images a run works on at once: a small multiple of the processor's cores, since each
 // one holds a few full-size planes.

@@ -1,7 +1,11 @@
 #include "SourceList.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -37,26 +41,104 @@ int CompareFileNames(std::string_view a, std::string_view b) {
     return tie;
 }
 
-std::vector<std::filesystem::path> ScanFolder(const std::filesystem::path& folder) {
-    namespace fs = std::filesystem;
+namespace {
+
+namespace fs = std::filesystem;
+using FolderId = std::pair<unsigned long long, unsigned long long>;
+
+bool Accepted(std::string_view name) {
+    // The extension is everything from the last "." on, so a hidden ".png" counts too.
+    const std::size_t dot = name.rfind('.');
+    return dot != std::string_view::npos && IsAcceptedExtension(name.substr(dot));
+}
+
+void SortByName(std::vector<std::string>& names) {
+    std::sort(names.begin(), names.end(),
+              [](const std::string& x, const std::string& y) { return CompareFileNames(x, y) < 0; });
+}
+
+// The accepted file names directly in `folder`, sorted, and (when wanted) its sub-folders' names.
+std::vector<std::string> ReadFolder(const fs::path& folder, std::vector<std::string>* subFolders) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) throw Error("Cannot read the folder {1}: {2}", {folder.string(), ec.message()});
-    std::vector<fs::path> files;
+    std::vector<std::string> files;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) throw Error("Cannot read the folder {1}: {2}", {folder.string(), ec.message()});
         std::error_code typeError;
-        if (it->is_directory(typeError)) continue;
-        // The extension is everything from the last "." on, so a hidden ".png" counts too.
-        const std::string name = it->path().filename().string();
-        const std::size_t dot = name.rfind('.');
-        if (dot != std::string::npos && IsAcceptedExtension(std::string_view(name).substr(dot)))
-            files.push_back(it->path());
+        std::string name = it->path().filename().string();
+        if (it->is_directory(typeError)) {
+            if (subFolders) subFolders->push_back(std::move(name));
+        } else if (Accepted(name)) {
+            files.push_back(std::move(name));
+        }
     }
-    std::sort(files.begin(), files.end(), [](const fs::path& x, const fs::path& y) {
-        return CompareFileNames(x.filename().string(), y.filename().string()) < 0;
-    });
+    if (ec) throw Error("Cannot read the folder {1}: {2}", {folder.string(), ec.message()});
+    SortByName(files);
+    if (subFolders) SortByName(*subFolders);
     return files;
+}
+
+std::optional<FolderId> IdentityOf(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FolderId(st.st_dev, st.st_ino);
+}
+
+struct TreeWalk {
+    ImageList& list;
+    bool recursive;
+    std::optional<FolderId> resultRoot;
+    std::set<FolderId> entered;
+
+    // `prefix` is `folder` as spelled, ending with "/".
+    void Walk(const fs::path& folder, const std::string& prefix, const fs::path& resultFolder) {
+        std::vector<std::string> subFolders;
+        std::vector<std::string> files = ReadFolder(folder, recursive ? &subFolders : nullptr);
+        if (!files.empty()) {
+            const std::uint32_t added = list.AddFolder(prefix, resultFolder.string());
+            for (const std::string& name : files) list.Add(added, name);
+        }
+        files = {};
+        for (const std::string& name : subFolders) {
+            const std::string sub = prefix + name;
+            const std::optional<FolderId> id = IdentityOf(sub);
+            if (!id || (resultRoot && *id == *resultRoot) || !entered.insert(*id).second) continue;
+            Walk(sub, sub + '/', resultFolder / name);
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<std::filesystem::path> ScanFolder(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    for (const std::string& name : ReadFolder(folder, nullptr)) files.push_back(folder / name);
+    return files;
+}
+
+std::uint32_t ImageList::AddFolder(std::string sourcePrefix, std::string resultFolder) {
+    folders_.push_back({std::move(sourcePrefix), std::move(resultFolder)});
+    return std::uint32_t(folders_.size() - 1);
+}
+
+void ImageList::Add(std::uint32_t folder, std::string_view name) {
+    names_.append(name);
+    nameEnd_.push_back(names_.size());
+    folderOf_.push_back(folder);
+}
+
+std::filesystem::path ImageList::Source(std::size_t i) const {
+    const std::size_t begin = i ? nameEnd_[i - 1] : 0;
+    std::string path = folders_[folderOf_[i]].prefix;
+    path.append(names_, begin, nameEnd_[i] - begin);
+    return path;
+}
+
+void ListFolder(const fs::path& root, const fs::path& resultRoot, bool recursive, ImageList& list) {
+    TreeWalk walk{list, recursive, IdentityOf(resultRoot), {}};
+    if (const std::optional<FolderId> id = IdentityOf(root)) walk.entered.insert(*id);
+    walk.Walk(root, (root / "").string(), resultRoot);
 }
 
 }  // namespace velmora::batch
