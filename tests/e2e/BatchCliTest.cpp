@@ -13,35 +13,15 @@
 
 #include "codecs/Codecs.h"
 #include "ini/AtomicFile.h"
+#include "CliRun.h"
 
 using namespace velmora;
 namespace fs = std::filesystem;
+using e2e::Cli;
+using e2e::CliRun;
+using e2e::Quote;
 
 namespace {
-
-struct CliRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// `shellPrefix` runs before the program in the same shell (a ulimit).
-CliRun Cli(const fs::path& dir, const std::string& args, const std::string& shellPrefix = "") {
-    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-    const std::string command = shellPrefix + Quote(std::string(VELMORA_BIN_DIR) + "/velmora-cli") + " " + args +
-                                " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-    CliRun r;
-    const int raw = std::system(command.c_str());
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = ReadWholeFile(out);
-    r.err = ReadWholeFile(err);
-    return r;
-}
 
 class BatchCli : public ::testing::Test {
 protected:
@@ -153,7 +133,10 @@ TEST_F(BatchCli, BadArgumentsExitWithTwoAndAUsageLine) {
     for (const char* args : {"batch", "batch --out", "batch --project p.vlp a.png",
                              "batch --project p.vlp --out x --width 1 --height 2 a.png",
                              "batch --project p.vlp --out x --format xyz a.png",
-                             "batch --project p.vlp --out x --jobs 0 a.png", "batch --project p.vlp --out x"}) {
+                             "batch --project p.vlp --out x --jobs 0 a.png", "batch --project p.vlp --out x",
+                             "batch --out x --recursive a.png", "batch --out x -0 a.png", "batch --out x --shard 0/3 a.png",
+                             "batch --out x --shard 4/3 a.png", "batch --out x --shard 3 a.png",
+                             "batch --out x --base . --folder .", "batch --out x --files-from - a.png"}) {
         CliRun r = Cli(dir, args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("usage:"), std::string::npos) << args;
