@@ -243,6 +243,7 @@ std::map<std::size_t, Message> PlanResults(std::size_t count, const std::functio
     };
     std::vector<SourceId> sources;
     if (!overwriteSources) {
+        sources.reserve(count);
         for (std::size_t i = 0; i < count; ++i)
             if (auto id = IdentityOf(source(i))) sources.push_back({id->first, id->second, i});
         std::sort(sources.begin(), sources.end());
@@ -250,6 +251,7 @@ std::map<std::size_t, Message> PlanResults(std::size_t count, const std::functio
 
     // The other results by a hash of their key; equal hashes are compared in full below.
     std::vector<std::pair<std::size_t, std::size_t>> keys;  // (hash, index)
+    keys.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         const fs::path out = output(i);
         if (!overwriteSources) {
