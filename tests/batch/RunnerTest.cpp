@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -146,7 +147,14 @@ TEST(BatchRunner, NoResultIsWrittenTwiceAndNoSourceIsReplaced) {
             fs::create_directories(out);
             RunSettings settings;
             settings.format = c.format;
+            // Planned over the whole list beforehand (as one shard of a long list does), the
+            // decisions are the run's own, word for word.
+            const std::map<std::size_t, Message> planned = PlanResults(
+                sources.size(), [&](std::size_t i) { return sources[i]; },
+                [&](std::size_t i) { return OutputPath(out, sources[i], c.format); }, c.overwriteSources);
             const Seen seen = RunList(sources, out, settings, {jobs, c.overwriteSources});
+            for (std::size_t i = 0; i < seen.errors.size(); ++i)
+                EXPECT_EQ(planned.count(i) ? planned.at(i).Text() : "", seen.errors[i]) << c.what << ", image " << i;
             ASSERT_EQ(seen.errors.size(), c.failures.size()) << c.what;
             for (std::size_t i = 0; i < c.failures.size(); ++i) {
                 std::string expected = c.failures[i];
@@ -329,4 +337,55 @@ TEST(BatchRunner, WorkersAreCappedByImagesAndCores) {
     EXPECT_LE(threads.size(), 3u);
     EXPECT_GE(MaxJobs(), 2);
     EXPECT_LE(MaxJobs(), 2 * int(std::max(1u, std::thread::hardware_concurrency())));
+}
+
+// A refusal decided beforehand fails its image and reserves nothing; a resumed run skips the
+// results that are there and current, and makes the stale ones again.
+TEST(BatchRunner, RefusalsAndCurrentResultsAreTakenAsGiven) {
+    TempDir dir;
+    const fs::path out = dir.path / "out";
+    std::vector<fs::path> sources;
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) {
+        Picture(dir.path / "in" / name);
+        sources.push_back(dir.path / "in" / name);
+    }
+    Picture(out / "b.png");  // current
+    Picture(out / "c.png");  // older than its source
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(out / "c.png", now - std::chrono::hours(1));
+    fs::last_write_time(sources[2], now - std::chrono::minutes(30));
+    fs::last_write_time(sources[1], now - std::chrono::hours(2));
+    fs::last_write_time(out / "b.png", now - std::chrono::hours(1));
+    const std::string bBefore = ReadWholeFile(out / "b.png");
+
+    for (bool projectChanged : {false, true}) {
+        const fs::path project = dir.path / "p.vlp";
+        WriteFileAtomically(project, "");
+        fs::last_write_time(project, projectChanged ? now + std::chrono::hours(1) : now - std::chrono::hours(3));
+        RunOptions options;
+        options.skipExisting = true;
+        options.newerThan = project;
+        options.planned = true;
+        Runner runner(options);
+        Runner::Callbacks callbacks;
+        callbacks.next = [&](std::size_t i) {
+            ImageJob job{i == 4 ? sources[0] : sources[i], out, RunSettings{}, nullptr};
+            if (i == 0) job.refusal = {"{1}: {2}", {sources[0].string(), "decided before"}};
+            return std::optional<ImageJob>(job);
+        };
+        callbacks.makeRenderer = NoMarksFactory();
+        std::vector<std::string> seen;
+        callbacks.finished = [&](const ImageOutcome& o) {
+            seen.push_back(o.skipped ? "skipped" : o.Saved() ? "saved" : o.error.Text());
+        };
+        const RunTotals totals = runner.Run(5, callbacks);
+        // Image 4 is image 0 again: the refused image took no result, so it saves.
+        const std::string b = projectChanged ? "saved" : "skipped";
+        EXPECT_EQ(seen, (std::vector<std::string>{sources[0].string() + ": decided before", b, "saved", "saved", "saved"}));
+        EXPECT_EQ(totals.skipped, projectChanged ? 0u : 1u);
+        EXPECT_EQ(totals.failed, 1u);
+        if (!projectChanged) {
+            EXPECT_EQ(ReadWholeFile(out / "b.png"), bBefore);
+        }
+    }
 }
