@@ -89,6 +89,7 @@ struct TreeWalk {
     ImageList& list;
     bool recursive;
     std::optional<FolderId> resultRoot;
+    const std::function<void(const Error&)>& unreadable;
     std::set<FolderId> entered;
 
     // `prefix` is `folder` as spelled, ending with "/".
@@ -104,7 +105,12 @@ struct TreeWalk {
             const std::string sub = prefix + name;
             const std::optional<FolderId> id = IdentityOf(sub);
             if (!id || (resultRoot && *id == *resultRoot) || !entered.insert(*id).second) continue;
-            Walk(sub, sub + '/', resultFolder / name);
+            try {
+                Walk(sub, sub + '/', resultFolder / name);
+            } catch (const Error& e) {
+                if (!unreadable) throw;
+                unreadable(e);
+            }
         }
     }
 };
@@ -135,8 +141,9 @@ std::filesystem::path ImageList::Source(std::size_t i) const {
     return path;
 }
 
-void ListFolder(const fs::path& root, const fs::path& resultRoot, bool recursive, ImageList& list) {
-    TreeWalk walk{list, recursive, IdentityOf(resultRoot), {}};
+void ListFolder(const fs::path& root, const fs::path& resultRoot, bool recursive, ImageList& list,
+                const std::function<void(const Error&)>& unreadable) {
+    TreeWalk walk{list, recursive, IdentityOf(resultRoot), unreadable, {}};
     if (const std::optional<FolderId> id = IdentityOf(root)) walk.entered.insert(*id);
     walk.Walk(root, (root / "").string(), resultRoot);
 }

@@ -3,9 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ini/Error.h"
 
 namespace velmora::batch {
 
@@ -52,8 +55,10 @@ private:
 // `resultRoot`. With `recursive`, each folder's sub-folders follow its own files, in the same name
 // order, depth first, their results in the same sub-folders under `resultRoot`. A folder is entered
 // once however many links lead to it (so links never loop), and the result folder itself is never
-// entered, so earlier results are not stamped again. Throws Error when a folder cannot be read.
+// entered, so earlier results are not stamped again. Throws Error when `root` cannot be read; a
+// sub-folder that cannot be read (a "lost+found" at the root of a volume) is handed to
+// `unreadable` and passed over, or throws as well when that is not given.
 void ListFolder(const std::filesystem::path& root, const std::filesystem::path& resultRoot, bool recursive,
-                ImageList& list);
+                ImageList& list, const std::function<void(const Error&)>& unreadable = {});
 
 }  // namespace velmora::batch

@@ -176,19 +176,20 @@ public:
         // Lists are mostly grouped by folder, so the last folder is looked for first.
         if (!folder_ || prefix != lastPrefix_) {
             lastPrefix_ = prefix;
-            folder_ = list_.AddFolder(lastPrefix_, ResultFolder(lastPrefix_).string());
+            folder_ = list_.AddFolder(lastPrefix_, ResultFolder(lastPrefix_, path).string());
         }
         list_.Add(*folder_, path.substr(prefix.size()));
     }
 
 private:
-    fs::path ResultFolder(const std::string& prefix) const {
+    // `prefix` is the folder part of `path`.
+    fs::path ResultFolder(const std::string& prefix, std::string_view path) const {
         if (base_.empty()) return out_;
         fs::path folder = fs::absolute(prefix.empty() ? fs::path(".") : fs::path(prefix)).lexically_normal();
         if (!folder.has_filename()) folder = folder.parent_path();
         const fs::path relative = folder.lexically_relative(base_);
         if (relative.empty() || *relative.begin() == "..")
-            throw Error("{1} is not under the base folder {2}", {prefix.empty() ? "." : prefix, base_.string()});
+            throw Error("{1} is not under the base folder {2}", {std::string(path), base_.parent_path().string()});
         return relative == "." ? out_ : out_ / relative;
     }
 
@@ -349,6 +350,7 @@ int RunBatch(const Args& args) {
 
     auto marks = std::make_shared<marks::MarksList>();
     batch::ImageList list;
+    bool folderUnread = false;
     try {
         if (project) {
             *marks = marks::LoadProject(*project);
@@ -361,7 +363,11 @@ int RunBatch(const Args& args) {
         // Made before the folder is read, so a result folder inside it is known and not entered.
         MakeResultFolder(*out);
         if (folder) {
-            batch::ListFolder(*folder, *out, recursive, list);
+            // A sub-folder that cannot be read is reported and passed over; the run fails in the end.
+            batch::ListFolder(*folder, *out, recursive, list, [&](const Error& e) {
+                std::cerr << "velmora-cli: batch: " << e.what() << "\n";
+                folderUnread = true;
+            });
         } else {
             PathList paths(list, *out, base);
             if (filesFrom) ReadPathList(*filesFrom, nulSeparated ? '\0' : '\n', paths);
@@ -429,7 +435,7 @@ int RunBatch(const Args& args) {
                   << totals.failed << (totals.skipped ? ", skipped " + std::to_string(totals.skipped) : "") << "\n";
         return 1;
     }
-    return totals.failed ? 1 : 0;
+    return totals.failed || folderUnread ? 1 : 0;
 }
 
 }  // namespace velmora::cli
