@@ -46,7 +46,8 @@ void Uncounted(void* p) noexcept {
 void* operator new(std::size_t n) { return Counted(std::malloc(n ? n : 1)); }
 void* operator new[](std::size_t n) { return Counted(std::malloc(n ? n : 1)); }
 void* operator new(std::size_t n, std::align_val_t a) {
-    return Counted(std::aligned_alloc(std::size_t(a), (n + std::size_t(a) - 1) / std::size_t(a) * std::size_t(a)));
+    const std::size_t align = std::size_t(a);
+    return Counted(std::aligned_alloc(align, (n + align - 1) / align * align));
 }
 void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
 void operator delete(void* p) noexcept { Uncounted(p); }
@@ -87,11 +88,16 @@ fs::path Tree(const std::string& name, int count) {
         std::snprintf(relative, sizeof relative, "t%02d/s%d/img%05d.jpg", i / 1000, i / 100 % 10, i);
         const fs::path file = root / relative;
         if (i % 100 == 0) fs::create_directories(file.parent_path());
-        const std::vector<std::uint8_t> jpeg = bench::EncodeJpeg(bench::MakePhotoLike(64, 48, std::uint32_t(i)), 90);
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+        const auto jpeg = bench::EncodeJpeg(bench::MakePhotoLike(64, 48, std::uint32_t(i)), 90);
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
     }
     std::ofstream(done) << count;
     return root;
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
 fs::path Out(const std::string& name) { return WorkFolder() / ("out-" + name); }
@@ -109,7 +115,9 @@ batch::RunTotals VelmoraRun(const fs::path& root, const fs::path& out, long long
     for (std::size_t f = 0; f < list.FolderCount(); ++f)
         if (made.insert(list.ResultFolderAt(f)).second) fs::create_directories(list.ResultFolderAt(f));
     batch::RunSettings settings;
-    auto output = [&](std::size_t i) { return batch::OutputPath(list.ResultFolder(i), list.Source(i), settings.format); };
+    auto output = [&](std::size_t i) {
+        return batch::OutputPath(list.ResultFolder(i), list.Source(i), settings.format);
+    };
     const auto refused =
         batch::PlanResults(list.Size(), [&](std::size_t i) { return list.Source(i); }, output, false);
     if (listedPeak) *listedPeak = gPeak;
@@ -124,7 +132,9 @@ batch::RunTotals VelmoraRun(const fs::path& root, const fs::path& out, long long
         if (auto it = refused.find(i); it != refused.end()) job.refusal = it->second;
         return std::optional<batch::ImageJob>(std::move(job));
     };
-    callbacks.makeRenderer = [](const marks::MarksList& l) { return std::make_unique<batch::MarksRenderer>(l); };
+    callbacks.makeRenderer = [](const marks::MarksList& l) {
+        return std::make_unique<batch::MarksRenderer>(l);
+    };
     std::size_t reported = 0;
     callbacks.finished = [&](const batch::ImageOutcome& o) { reported += o.output.string().size(); };
     return runner.Run(list.Size(), callbacks);
@@ -158,7 +168,7 @@ void BM_LargeFloor(benchmark::State& state) {
         ::sync();
         const auto start = std::chrono::steady_clock::now();
         Floor(jobs);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = Seconds(start);
         state.SetIterationTime(seconds);
         if (gFloorBest == 0 || seconds / count < gFloorBest) gFloorBest = seconds / count;
         state.counters["us_per_image"] = 1e6 * seconds / count;
@@ -176,7 +186,7 @@ void BM_LargeVelmora(benchmark::State& state) {
         gPeak = before;
         const auto start = std::chrono::steady_clock::now();
         const batch::RunTotals totals = VelmoraRun(root, out);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = Seconds(start);
         if (totals.saved != std::size_t(count)) state.SkipWithError("not every image was saved");
         state.SetIterationTime(seconds);
         state.counters["us_per_image"] = 1e6 * seconds / count;
@@ -199,7 +209,9 @@ void BM_LargeListingMemory(benchmark::State& state) {
             batch::ImageList list;
             batch::ListFolder(roots[k], Out("listing"), true, list);
             auto source = [&](std::size_t i) { return list.Source(i); };
-            auto output = [&](std::size_t i) { return batch::OutputPath(list.ResultFolder(i), list.Source(i), "source"); };
+            auto output = [&](std::size_t i) {
+                return batch::OutputPath(list.ResultFolder(i), list.Source(i), "source");
+            };
             benchmark::DoNotOptimize(batch::PlanResults(list.Size(), source, output, false));
             peaks[k] = gPeak - before;
         }

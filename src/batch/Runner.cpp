@@ -230,7 +230,8 @@ RunTotals RunImages(const std::vector<fs::path>& sources, const fs::path& result
     return runner.Run(sources.size(), callbacks);
 }
 
-std::map<std::size_t, Message> PlanResults(std::size_t count, const std::function<fs::path(std::size_t)>& source,
+std::map<std::size_t, Message> PlanResults(std::size_t count,
+                                           const std::function<fs::path(std::size_t)>& source,
                                            const std::function<fs::path(std::size_t)>& output,
                                            bool overwriteSources) {
     std::map<std::size_t, Message> refused;
@@ -256,16 +257,20 @@ std::map<std::size_t, Message> PlanResults(std::size_t count, const std::functio
         const fs::path out = output(i);
         if (!overwriteSources) {
             if (auto id = IdentityOf(out)) {
-                auto it = std::lower_bound(sources.begin(), sources.end(), SourceId{id->first, id->second, 0});
+                auto it =
+                    std::lower_bound(sources.begin(), sources.end(), SourceId{id->first, id->second, 0});
                 if (it != sources.end() && it->dev == id->first && it->ino == id->second) {
-                    refused.emplace(i, Message{kReplacesSource, {source(i).string(), out.string(), source(it->index).string()}});
+                    refused.emplace(i,
+                                    Message{kReplacesSource,
+                                            {source(i).string(), out.string(), source(it->index).string()}});
                     continue;
                 }
             }
         }
         const ResultKey key = KeyOf(out);
         const std::size_t hash = std::hash<std::string>{}(std::get<2>(key)) ^
-                                 (std::get<0>(key) * 0x9E3779B97F4A7C15ull) ^ (std::get<1>(key) * 0xC2B2AE3D27D4EB4Full);
+                                 (std::get<0>(key) * 0x9E3779B97F4A7C15ull) ^
+                                 (std::get<1>(key) * 0xC2B2AE3D27D4EB4Full);
         keys.emplace_back(hash, i);
     }
     sources = {};
@@ -280,12 +285,14 @@ std::map<std::size_t, Message> PlanResults(std::size_t count, const std::functio
             for (std::size_t k = run; k < end; ++k) {
                 const std::size_t i = keys[k].second;
                 ResultKey key = KeyOf(output(i));
-                auto taken = std::find_if(takers.begin(), takers.end(), [&](const auto& t) { return t.first == key; });
+                auto taken =
+                    std::find_if(takers.begin(), takers.end(), [&](const auto& t) { return t.first == key; });
                 if (taken == takers.end()) {
                     takers.emplace_back(std::move(key), i);
                 } else {
-                    refused.emplace(i, Message{kResultTaken, {source(i).string(), output(i).string(),
-                                                              source(taken->second).string()}});
+                    refused.emplace(
+                        i, Message{kResultTaken,
+                                   {source(i).string(), output(i).string(), source(taken->second).string()}});
                 }
             }
         }
@@ -295,7 +302,8 @@ std::map<std::size_t, Message> PlanResults(std::size_t count, const std::functio
 }
 
 bool ResultIsCurrent(const fs::path& result, const fs::path& source, const fs::path& newerThan) {
-    struct stat made {}, from {};
+    struct stat made {
+    }, from{};
     if (::stat(result.c_str(), &made) != 0 || !S_ISREG(made.st_mode)) return false;
     if (::stat(source.c_str(), &from) != 0 || !NotOlder(made, from)) return false;
     if (!newerThan.empty() && (::stat(newerThan.c_str(), &from) != 0 || !NotOlder(made, from))) return false;

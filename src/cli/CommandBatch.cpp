@@ -172,7 +172,8 @@ public:
     }
     void Add(std::string_view path) {
         const std::size_t slash = path.rfind('/');
-        const std::string_view prefix = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+        const std::string_view prefix =
+            slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
         // Lists are mostly grouped by folder, so the last folder is looked for first.
         if (!folder_ || prefix != lastPrefix_) {
             lastPrefix_ = prefix;
@@ -189,7 +190,8 @@ private:
         if (!folder.has_filename()) folder = folder.parent_path();
         const fs::path relative = folder.lexically_relative(base_);
         if (relative.empty() || *relative.begin() == "..")
-            throw Error("{1} is not under the base folder {2}", {std::string(path), base_.parent_path().string()});
+            throw Error("{1} is not under the base folder {2}",
+                        {std::string(path), base_.parent_path().string()});
         return relative == "." ? out_ : out_ / relative;
     }
 
@@ -343,7 +345,8 @@ int RunBatch(const Args& args) {
     if (sizeOptions > 1) return Bad("give at most one of --percent, --width, --height");
     if (int(folder.has_value()) + int(filesFrom.has_value()) + int(!files.empty()) > 1)
         return Bad("give one of --folder, --files-from or files");
-    if (!folder && !filesFrom && files.empty()) return Bad("no images: give --folder DIR, --files-from FILE or files");
+    if (!folder && !filesFrom && files.empty())
+        return Bad("no images: give --folder DIR, --files-from FILE or files");
     if (recursive && !folder) return Bad("--recursive goes with --folder");
     if (nulSeparated && !filesFrom) return Bad("-0 goes with --files-from");
     if (base && folder) return Bad("--base goes with --files-from or files; --folder is its own base");
@@ -382,9 +385,11 @@ int RunBatch(const Args& args) {
         return Fail(1, std::string("batch: ") + e.what());
     }
 
-    auto output = [&](std::size_t i) { return batch::OutputPath(list.ResultFolder(i), list.Source(i), settings.format); };
-    const std::map<std::size_t, Message> refused =
-        batch::PlanResults(list.Size(), [&](std::size_t i) { return list.Source(i); }, output, options.overwriteSources);
+    auto output = [&](std::size_t i) {
+        return batch::OutputPath(list.ResultFolder(i), list.Source(i), settings.format);
+    };
+    const std::map<std::size_t, Message> refused = batch::PlanResults(
+        list.Size(), [&](std::size_t i) { return list.Source(i); }, output, options.overwriteSources);
     options.planned = true;
 
     // This process's part: positions K - 1, K - 1 + N, ... of the whole list.
@@ -401,7 +406,9 @@ int RunBatch(const Args& args) {
         if (auto it = refused.find(i); it != refused.end()) job.refusal = it->second;
         return std::optional<batch::ImageJob>(std::move(job));
     };
-    callbacks.makeRenderer = [](const marks::MarksList& l) { return std::make_unique<batch::MarksRenderer>(l); };
+    callbacks.makeRenderer = [](const marks::MarksList& l) {
+        return std::make_unique<batch::MarksRenderer>(l);
+    };
 
     ProgressBar progress(count, ::isatty(STDERR_FILENO) == 1);
     std::size_t done = 0;
@@ -422,7 +429,8 @@ int RunBatch(const Args& args) {
 
     std::string summary;
     if (json) {
-        summary = "{\"saved\":" + std::to_string(totals.saved) + ",\"failed\":" + std::to_string(totals.failed) +
+        summary = "{\"saved\":" + std::to_string(totals.saved) +
+                  ",\"failed\":" + std::to_string(totals.failed) +
                   ",\"skipped\":" + std::to_string(totals.skipped) + "}";
     } else {
         summary = "saved " + std::to_string(totals.saved) + ", failed " + std::to_string(totals.failed);
@@ -431,8 +439,9 @@ int RunBatch(const Args& args) {
     std::cout << summary << "\n" << std::flush;
     if (!std::cout) {
         // A closed pipe or a full disk: the summary still reaches the user.
-        std::cerr << "velmora-cli: batch: cannot write to standard output; saved " << totals.saved << ", failed "
-                  << totals.failed << (totals.skipped ? ", skipped " + std::to_string(totals.skipped) : "") << "\n";
+        std::cerr << "velmora-cli: batch: cannot write to standard output; saved " << totals.saved
+                  << ", failed " << totals.failed
+                  << (totals.skipped ? ", skipped " + std::to_string(totals.skipped) : "") << "\n";
         return 1;
     }
     return totals.failed || folderUnread ? 1 : 0;

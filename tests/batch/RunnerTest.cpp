@@ -154,7 +154,8 @@ TEST(BatchRunner, NoResultIsWrittenTwiceAndNoSourceIsReplaced) {
                 [&](std::size_t i) { return OutputPath(out, sources[i], c.format); }, c.overwriteSources);
             const Seen seen = RunList(sources, out, settings, {jobs, c.overwriteSources});
             for (std::size_t i = 0; i < seen.errors.size(); ++i)
-                EXPECT_EQ(planned.count(i) ? planned.at(i).Text() : "", seen.errors[i]) << c.what << ", image " << i;
+                EXPECT_EQ(planned.count(i) ? planned.at(i).Text() : "", seen.errors[i])
+                    << c.what << ", image " << i;
             ASSERT_EQ(seen.errors.size(), c.failures.size()) << c.what;
             for (std::size_t i = 0; i < c.failures.size(); ++i) {
                 std::string expected = c.failures[i];
@@ -361,7 +362,8 @@ TEST(BatchRunner, RefusalsAndCurrentResultsAreTakenAsGiven) {
     for (bool projectChanged : {false, true}) {
         const fs::path project = dir.path / "p.vlp";
         WriteFileAtomically(project, "");
-        fs::last_write_time(project, projectChanged ? now + std::chrono::hours(1) : now - std::chrono::hours(3));
+        fs::last_write_time(project,
+                            projectChanged ? now + std::chrono::hours(1) : now - std::chrono::hours(3));
         RunOptions options;
         options.skipExisting = true;
         options.newerThan = project;
@@ -381,7 +383,8 @@ TEST(BatchRunner, RefusalsAndCurrentResultsAreTakenAsGiven) {
         const RunTotals totals = runner.Run(5, callbacks);
         // Image 4 is image 0 again: the refused image took no result, so it saves.
         const std::string b = projectChanged ? "saved" : "skipped";
-        EXPECT_EQ(seen, (std::vector<std::string>{sources[0].string() + ": decided before", b, "saved", "saved", "saved"}));
+        EXPECT_EQ(seen, (std::vector<std::string>{sources[0].string() + ": decided before", b, "saved",
+                                                  "saved", "saved"}));
         EXPECT_EQ(totals.skipped, projectChanged ? 0u : 1u);
         EXPECT_EQ(totals.failed, 1u);
         if (!projectChanged) {

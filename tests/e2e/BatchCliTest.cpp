@@ -11,9 +11,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "CliRun.h"
 #include "codecs/Codecs.h"
 #include "ini/AtomicFile.h"
-#include "CliRun.h"
 
 using namespace velmora;
 namespace fs = std::filesystem;
@@ -130,13 +130,14 @@ TEST_F(BatchCli, ParallelJobsGiveTheSameBytes) {
 }
 
 TEST_F(BatchCli, BadArgumentsExitWithTwoAndAUsageLine) {
-    for (const char* args : {"batch", "batch --out", "batch --project p.vlp a.png",
-                             "batch --project p.vlp --out x --width 1 --height 2 a.png",
-                             "batch --project p.vlp --out x --format xyz a.png",
-                             "batch --project p.vlp --out x --jobs 0 a.png", "batch --project p.vlp --out x",
-                             "batch --out x --recursive a.png", "batch --out x -0 a.png", "batch --out x --shard 0/3 a.png",
-                             "batch --out x --shard 4/3 a.png", "batch --out x --shard 3 a.png",
-                             "batch --out x --base . --folder .", "batch --out x --files-from - a.png"}) {
+    for (const char* args :
+         {"batch", "batch --out", "batch --project p.vlp a.png",
+          "batch --project p.vlp --out x --width 1 --height 2 a.png",
+          "batch --project p.vlp --out x --format xyz a.png", "batch --project p.vlp --out x --jobs 0 a.png",
+          "batch --project p.vlp --out x", "batch --out x --recursive a.png", "batch --out x -0 a.png",
+          "batch --out x --shard 0/3 a.png", "batch --out x --shard 4/3 a.png",
+          "batch --out x --shard 3 a.png", "batch --out x --base . --folder .",
+          "batch --out x --files-from - a.png"}) {
         CliRun r = Cli(dir, args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("usage:"), std::string::npos) << args;

@@ -21,10 +21,13 @@ inline std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-inline std::string CliBinary() { return Quote(std::string(VELMORA_BIN_DIR) + "/velmora-cli"); }
+inline std::string CliBinary() {
+    return Quote(std::string(VELMORA_BIN_DIR) + "/velmora-cli");
+}
 
 // `shellPrefix` runs before the program in the same shell (a ulimit, the start of a pipe).
-inline CliRun Cli(const std::filesystem::path& dir, const std::string& args, const std::string& shellPrefix = "") {
+inline CliRun Cli(const std::filesystem::path& dir, const std::string& args,
+                  const std::string& shellPrefix = "") {
     const std::filesystem::path out = dir / "stdout.txt", err = dir / "stderr.txt";
     const std::string command =
         shellPrefix + CliBinary() + " " + args + " >" + Quote(out.string()) + " 2>" + Quote(err.string());

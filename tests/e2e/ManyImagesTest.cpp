@@ -22,9 +22,10 @@ namespace fs = std::filesystem;
 namespace {
 
 class ManyImages : public ::testing::Test {
-protected:
-    fs::path dir = fs::temp_directory_path() / ("velmora_many_" + std::to_string(::getpid()) + "_" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  protected:
+    fs::path dir =
+        fs::temp_directory_path() / ("velmora_many_" + std::to_string(::getpid()) + "_" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::path project = dir / "p.vlp";
     fs::path in = dir / "in";
     void SetUp() override {
@@ -39,18 +40,21 @@ protected:
         Bitmap b(w, h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                b.SetPixel(x, y, MakeColor(std::uint8_t(x * 7 + seed), std::uint8_t(y * 5), std::uint8_t(90 + seed)));
+                b.SetPixel(
+                    x, y,
+                    MakeColor(std::uint8_t(x * 7 + seed), std::uint8_t(y * 5), std::uint8_t(90 + seed)));
         fs::create_directories((in / relative).parent_path());
         SaveImageFile(b, in / relative);
     }
     // "batch --project P --out DIR/OUT REST"
     std::string Batch(const std::string& out, const std::string& rest) {
-        return "batch --project " + Quote(project.string()) + " --out " + Quote((dir / out).string()) + " " + rest;
+        return "batch --project " + Quote(project.string()) + " --out " + Quote((dir / out).string()) + " " +
+               rest;
     }
     // A tree whose flat or PNG results collide: a.bmp and a.jpg both give a.png.
     void CollidingTree() {
-        for (const char* name : {"a.jpg", "a.bmp", "b.png", "sub/c.png", "sub/a.png", "sub/deep/d.tga", "sub/deep/e.png",
-                                 "z/f.png", "z/g.png", "z/h.gif"})
+        for (const char* name : {"a.jpg", "a.bmp", "b.png", "sub/c.png", "sub/a.png", "sub/deep/d.tga",
+                                 "sub/deep/e.png", "z/f.png", "z/g.png", "z/h.gif"})
             Image(name);
     }
 };
@@ -88,17 +92,22 @@ std::optional<std::string> Field(const std::string& record, const std::string& k
             continue;
         }
         const char c = record[++i];
-        if (c == 'n') value += '\n';
-        else if (c == 't') value += '\t';
-        else if (c == 'u') value += char(std::stoi(record.substr(i + 1, 4), nullptr, 16)), i += 4;
-        else value += c;
+        if (c == 'n')
+            value += '\n';
+        else if (c == 't')
+            value += '\t';
+        else if (c == 'u')
+            value += char(std::stoi(record.substr(i + 1, 4), nullptr, 16)), i += 4;
+        else
+            value += c;
     }
     return value;
 }
 
 std::string FromHex(const std::string& hex) {
     std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
     return bytes;
 }
 
@@ -110,12 +119,12 @@ TEST_F(ManyImages, RecursiveRunMirrorsTheTreeAndEndsAtLinkLoops) {
     fs::create_directory_symlink("..", in / "sub" / "loop");
     fs::create_directory_symlink("../..", in / "sub" / "deep" / "up");
     // The results go inside the tree: a second run must not stamp them again.
-    const std::string args = "batch --project " + Quote(project.string()) + " --out " + Quote((in / "out").string()) +
-                             " --recursive --folder " + Quote(in.string());
-    const std::string expected = "saved " + (in / "out/A.jpg").string() + "\nsaved " + (in / "out/b.png").string() +
-                                 "\nsaved " + (in / "out/sub/c.png").string() + "\nsaved " +
-                                 (in / "out/sub/deep/d.bmp").string() + "\nsaved " + (in / "out/z/e.png").string() +
-                                 "\nsaved 5, failed 0\n";
+    const std::string args = "batch --project " + Quote(project.string()) + " --out " +
+                             Quote((in / "out").string()) + " --recursive --folder " + Quote(in.string());
+    const std::string expected = "saved " + (in / "out/A.jpg").string() + "\nsaved " +
+                                 (in / "out/b.png").string() + "\nsaved " + (in / "out/sub/c.png").string() +
+                                 "\nsaved " + (in / "out/sub/deep/d.bmp").string() + "\nsaved " +
+                                 (in / "out/z/e.png").string() + "\nsaved 5, failed 0\n";
     for (int run = 0; run < 2; ++run) {
         CliRun r = Cli(dir, args);
         EXPECT_EQ(r.status, 0) << r.err;
@@ -127,9 +136,11 @@ TEST_F(ManyImages, RecursiveRunMirrorsTheTreeAndEndsAtLinkLoops) {
 
 TEST_F(ManyImages, FilesFromTakesNulSeparatedNamesAndJsonRecordsMatchTheFiles) {
     const std::string odd = "bad\xff.png";  // not UTF-8
-    for (const std::string& name : std::vector<std::string>{"x/one two.png", "x/new\nline.png", "y/one two.png", "y/" + odd})
+    for (const std::string& name :
+         std::vector<std::string>{"x/one two.png", "x/new\nline.png", "y/one two.png", "y/" + odd})
         Image(name);
-    const std::string list = "cd " + Quote(dir.string()) + " && find in -type f -print0 | LC_ALL=C sort -z | ";
+    const std::string list =
+        "cd " + Quote(dir.string()) + " && find in -type f -print0 | LC_ALL=C sort -z | ";
 
     // Flat: y/one two.png wants the result x/one two.png took.
     CliRun r = Cli(dir, Batch("flat", "--json --files-from - -0"), list);
@@ -138,24 +149,25 @@ TEST_F(ManyImages, FilesFromTakesNulSeparatedNamesAndJsonRecordsMatchTheFiles) {
     const std::vector<std::string> records = Lines(r.out);
     ASSERT_EQ(records.size(), 5u) << r.out;
     EXPECT_EQ(records[4], "{\"saved\":3,\"failed\":1,\"skipped\":0}");
-    const std::vector<std::string> sources{"in/x/new\nline.png", "in/x/one two.png", "in/y/" + odd, "in/y/one two.png"};
+    const std::vector<std::string> sources{"in/x/new\nline.png", "in/x/one two.png", "in/y/" + odd,
+                                           "in/y/one two.png"};
     std::vector<std::string> saved;
     for (std::size_t i = 0; i < 4; ++i) {
         const std::string& record = records[i];
         EXPECT_EQ(record.rfind("{\"index\":" + std::to_string(i) + ",", 0), 0u) << record;
         const std::string source = Field(record, "source_hex") ? FromHex(*Field(record, "source_hex"))
-                                                                : Field(record, "source").value_or("");
+                                                               : Field(record, "source").value_or("");
         EXPECT_EQ(source, sources[i]);
         const std::string output = Field(record, "output_hex") ? FromHex(*Field(record, "output_hex"))
-                                                                : Field(record, "output").value_or("");
+                                                               : Field(record, "output").value_or("");
         EXPECT_EQ(fs::path(output).filename(), fs::path(sources[i]).filename());
         if (i < 3) {
             EXPECT_NE(record.find("\"error\":null"), std::string::npos) << record;
             EXPECT_EQ(LoadBitmap(output).Width(), 48);
             saved.push_back(fs::path(output).filename().string());
         } else {
-            EXPECT_EQ(Field(record, "error"), "the result " + output + " is already the result of " +
-                                                  "in/x/one two.png in this run");
+            EXPECT_EQ(Field(record, "error"),
+                      "the result " + output + " is already the result of " + "in/x/one two.png in this run");
         }
     }
     std::sort(saved.begin(), saved.end());
@@ -238,7 +250,8 @@ TEST_F(ManyImages, ShardsTogetherGiveOneRunByteForByte) {
 }
 
 TEST_F(ManyImages, TheGnuParallelRecipeGivesOneRunsResults) {
-    if (std::system("parallel --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "GNU Parallel is not installed";
+    if (std::system("parallel --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "GNU Parallel is not installed";
     CollidingTree();
     const std::string args = "--format png --recursive --folder " + Quote(in.string());
     Cli(dir, Batch("one", args));
