@@ -3,16 +3,19 @@
 // the floor of the same work: decode, encode at quality 95 and a durable write (fsync) of each
 // result, given the paths.
 //
-// Figures: the time per image of both and the difference, velmora's overhead per image; the peak
-// heap growth per listed image (listing and planning 2,000 and 20,000 images, the difference
-// divided by 18,000), and the whole run's peak heap divided by the number of images.
+// Figures: the time per image of both (the best of three rounds in turns) and the difference,
+// velmora's overhead per image, in wall and in processor time; the peak heap growth per listed
+// image (listing and planning 2,000 and 20,000 images, the difference divided by 18,000), and the
+// whole run's peak heap divided by the number of images.
 //
 // The trees are made once under $VELMORA_BENCH_LARGE_DIR (default: the temporary folder), on the
 // file system whose fsync is to be measured; VELMORA_BENCH_LARGE_COUNT makes a smaller large tree.
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -154,47 +157,62 @@ void Floor(const std::vector<std::pair<fs::path, fs::path>>& jobs) {
     }
 }
 
-double gFloorBest = 0;  // seconds per image, the best floor run so far
+// Wall and processor seconds of one call.
+struct Timing {
+    double wall = 0, cpu = 0;
+};
+double CpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+template <typename F>
+Timing Timed(F&& work) {
+    ::sync();  // the previous round's writes are not this round's to wait for
+    const double cpu = CpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return {Seconds(start), CpuSeconds() - cpu};
+}
 
-void BM_LargeFloor(benchmark::State& state) {
+// The floor and velmora in turns, so both meet the same disk; the best of three rounds of each.
+// The fsync's wall time varies with whatever else the disk does, so the overhead is given in
+// processor time as well.
+void BM_LargeRun(benchmark::State& state) {
     const int count = LargeCount();
-    const fs::path root = Tree("large", count), out = Out("floor");
+    const fs::path root = Tree("large", count), floorOut = Out("floor"), out = Out("velmora");
     std::vector<std::pair<fs::path, fs::path>> jobs;
     for (const auto& e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file()) jobs.emplace_back(e.path(), out / fs::relative(e.path(), root));
+        if (e.is_regular_file()) jobs.emplace_back(e.path(), floorOut / fs::relative(e.path(), root));
+    std::sort(jobs.begin(), jobs.end());
     for (auto _ : state) {
-        FreshOut(out);
-        for (const auto& job : jobs) fs::create_directories(job.second.parent_path());
-        ::sync();
-        const auto start = std::chrono::steady_clock::now();
-        Floor(jobs);
-        const double seconds = Seconds(start);
-        state.SetIterationTime(seconds);
-        if (gFloorBest == 0 || seconds / count < gFloorBest) gFloorBest = seconds / count;
-        state.counters["us_per_image"] = 1e6 * seconds / count;
-    }
-}
-BENCHMARK(BM_LargeFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
+        Timing floor{1e9, 1e9}, velmora{1e9, 1e9};
+        long long peak = 0;
+        for (int round = 0; round < 3; ++round) {
+            FreshOut(floorOut);
+            for (const auto& job : jobs) fs::create_directories(job.second.parent_path());
+            const Timing f = Timed([&] { Floor(jobs); });
+            floor = {std::min(floor.wall, f.wall), std::min(floor.cpu, f.cpu)};
 
-void BM_LargeVelmora(benchmark::State& state) {
-    const int count = LargeCount();
-    const fs::path root = Tree("large", count), out = Out("velmora");
-    for (auto _ : state) {
-        FreshOut(out);
-        ::sync();
-        const long long before = gLive;
-        gPeak = before;
-        const auto start = std::chrono::steady_clock::now();
-        const batch::RunTotals totals = VelmoraRun(root, out);
-        const double seconds = Seconds(start);
-        if (totals.saved != std::size_t(count)) state.SkipWithError("not every image was saved");
-        state.SetIterationTime(seconds);
-        state.counters["us_per_image"] = 1e6 * seconds / count;
-        state.counters["overhead_us_per_image"] = 1e6 * (seconds / count - gFloorBest);
-        state.counters["run_peak_heap_bytes_per_image"] = double(gPeak - before) / count;
+            FreshOut(out);
+            const long long before = gLive;
+            gPeak = before;
+            batch::RunTotals totals;
+            const Timing v = Timed([&] { totals = VelmoraRun(root, out); });
+            if (totals.saved != std::size_t(count)) state.SkipWithError("not every image was saved");
+            velmora = {std::min(velmora.wall, v.wall), std::min(velmora.cpu, v.cpu)};
+            peak = std::max(peak, gPeak - before);
+        }
+        state.SetIterationTime(velmora.wall);
+        const double perImage = 1e6 / count;
+        state.counters["floor_us_per_image"] = floor.wall * perImage;
+        state.counters["velmora_us_per_image"] = velmora.wall * perImage;
+        state.counters["overhead_us_per_image"] = (velmora.wall - floor.wall) * perImage;
+        state.counters["overhead_cpu_us_per_image"] = (velmora.cpu - floor.cpu) * perImage;
+        state.counters["run_peak_heap_bytes_per_image"] = double(peak) / count;
     }
 }
-BENCHMARK(BM_LargeVelmora)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_LargeRun)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(1);
 
 // Listing and planning only: the heap that grows with the number of listed images.
 void BM_LargeListingMemory(benchmark::State& state) {
