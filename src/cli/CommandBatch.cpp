@@ -75,8 +75,9 @@ constexpr const char* kBatchHelp =
     "Prints \"saved RESULT\" for each saved image on standard output, \"failed SOURCE: reason\" on\n"
     "standard error, then \"saved N, failed M\" (\", skipped S\" when images were skipped).\n"
     "\n"
-    "Exit status: 0 every image saved; 1 an image failed, a file could not be read or written, or\n"
-    "standard output could not be written; 2 bad arguments or a project without watermarks.\n";
+    "Exit status: 0 every image saved (or skipped); 1 an image failed, a file or folder could not be\n"
+    "read or written, or standard output could not be written; 2 bad arguments or a project without\n"
+    "watermarks.\n";
 
 int Bad(const std::string& message) { return BadArguments("batch: " + message, kBatchUsage); }
 
