@@ -178,6 +178,13 @@ TEST_F(ManyImages, FilesFromTakesNulSeparatedNamesAndJsonRecordsMatchTheFiles) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Keys(Snapshot(dir / "kept")),
               (std::vector<std::string>{"x/new\nline.png", "x/one two.png", "y/" + odd, "y/one two.png"}));
+
+    // A listed image outside --base stops the run before any image.
+    r = Cli(dir, Batch("outside", "--files-from - -0 --base in/x"), list);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "velmora-cli: batch: in/y/" + odd + " is not under the base folder " +
+                         (dir / "in/x").string() + "\n");
+    EXPECT_EQ(Keys(Snapshot(dir / "outside")), std::vector<std::string>{});
 }
 
 TEST_F(ManyImages, SkipExistingFinishesARunKilledWithSigkill) {
