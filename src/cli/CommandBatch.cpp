@@ -24,6 +24,7 @@
 #include "ini/Numbers.h"
 #include "ini/TextEncoding.h"
 #include "marks/Project.h"
+#include "marks/Render.h"
 
 namespace fs = std::filesystem;
 
@@ -72,12 +73,18 @@ constexpr const char* kBatchHelp =
     "                       the bytes of a path that is not UTF-8; then {\"saved\":N,\"failed\":M,\n"
     "                       \"skipped\":S}. I is the position in the whole list.\n"
     "\n"
+    "Limits: an image's watermarks may take at most 1500 million units of work together (about 1.5 s\n"
+    "of processor time), and no layer may pass 256 megapixels at any step. A watermark over either\n"
+    "limit fails that image at once, naming the watermark and the reason; the run goes on.\n"
+    "\n"
     "Prints \"saved RESULT\" for each saved image on standard output, \"failed SOURCE: reason\" on\n"
     "standard error, then \"saved N, failed M\" (\", skipped S\" when images were skipped).\n"
     "\n"
     "Exit status: 0 every image saved (or skipped); 1 an image failed, a file or folder could not be\n"
     "read or written, or standard output could not be written; 2 bad arguments or a project without\n"
     "watermarks.\n";
+
+static_assert(marks::kMaxRenderWork == 1.5e9, "the help text states the work limit");
 
 int Bad(const std::string& message) { return BadArguments("batch: " + message, kBatchUsage); }
 
