@@ -24,7 +24,7 @@
 #include <set>
 
 #include "BenchCommon.h"
-#include "batch/MarksRenderer.h"
+#include "batch/RecordsRenderer.h"
 #include "batch/Runner.h"
 #include "batch/SourceList.h"
 #include "ini/AtomicFile.h"
@@ -136,7 +136,7 @@ batch::RunTotals VelmoraRun(const fs::path& root, const fs::path& out, long long
         return std::optional<batch::ImageJob>(std::move(job));
     };
     callbacks.makeRenderer = [](const marks::MarksList& l) {
-        return std::make_unique<batch::MarksRenderer>(l);
+        return std::make_unique<batch::RecordsRenderer>(l);
     };
     std::size_t reported = 0;
     callbacks.finished = [&](const batch::ImageOutcome& o) { reported += o.output.string().size(); };

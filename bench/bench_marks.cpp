@@ -18,12 +18,12 @@ marks::Marks TextMark() {
     return m;
 }
 
-// The corner watermark of a batch run: one editor state per worker, fonts already made.
+// The corner watermark of a batch run: one renderer state per worker, fonts already made.
 void BM_Text14ptOutlineVolumeShadow(benchmark::State& state) {
     marks::Marks m = TextMark();
     m.Outline = m.Volume = m.Shadow = true;
     m.VolumeSize = 3;
-    marks::EditorState editor;
+    marks::RenderState editor;
     for (auto _ : state) benchmark::DoNotOptimize(marks::RenderMark(editor, m, 4000, 3000));
 }
 
@@ -31,7 +31,7 @@ void BM_TiledTextShadow4000x3000(benchmark::State& state) {
     marks::Marks m = TextMark();
     m.PositionType = 1;
     m.Shadow = true;
-    marks::EditorState editor;
+    marks::RenderState editor;
     for (auto _ : state) benchmark::DoNotOptimize(marks::RenderMark(editor, m, 4000, 3000));
 }
 
@@ -40,7 +40,7 @@ void BM_AutoFitText4000Cold(benchmark::State& state) {
     marks::Marks m = TextMark();
     m.AutoFitSize = 1;
     for (auto _ : state) {
-        marks::EditorState editor;
+        marks::RenderState editor;
         benchmark::DoNotOptimize(marks::RenderMark(editor, m, 4000, 3000));
     }
 }
@@ -49,7 +49,7 @@ void BM_AutoFitText4000Cold(benchmark::State& state) {
 void BM_AutoFitText4000Warm(benchmark::State& state) {
     marks::Marks m = TextMark();
     m.AutoFitSize = 1;
-    marks::EditorState editor;
+    marks::RenderState editor;
     for (auto _ : state) benchmark::DoNotOptimize(marks::RenderMark(editor, m, 4000, 3000));
 }
 
@@ -60,7 +60,7 @@ void BM_TiledTextOutline4000x3000(benchmark::State& state) {
     m.PositionType = 1;
     m.Outline = true;
     m.OutlineSize = 2;
-    marks::EditorState editor;
+    marks::RenderState editor;
     for (auto _ : state) benchmark::DoNotOptimize(marks::RenderMark(editor, m, 4000, 3000));
 }
 
@@ -73,7 +73,7 @@ void BM_DenseItalicTiles4000x3000(benchmark::State& state) {
     m.Font.sizePoints = 300;
     m.Font.italic = true;
     m.TextString = "jjjj";
-    marks::EditorState editor;
+    marks::RenderState editor;
     for (auto _ : state) benchmark::DoNotOptimize(marks::RenderMark(editor, m, 4000, 3000));
 }
 
@@ -85,7 +85,7 @@ void BM_RefusedVastTiledOutline(benchmark::State& state) {
     m.TileSpaceX = m.TileSpaceY = -9000;
     m.Outline = true;
     m.OutlineSize = 2;
-    marks::EditorState editor;
+    marks::RenderState editor;
     for (auto _ : state) {
         try {
             marks::RenderMark(editor, m, 4000, 3000);

@@ -48,7 +48,7 @@ std::filesystem::path OutputPath(const std::filesystem::path& resultFolder, cons
     return resultFolder / (BaseName(name) + "." + std::string(format));
 }
 
-void StampImage(MarkRenderer& marks, const std::filesystem::path& source, const std::filesystem::path& output,
+void StampImage(LayerRenderer& marks, const std::filesystem::path& source, const std::filesystem::path& output,
                 const RunSettings& settings) {
     LoadedImage loaded = LoadImageFile(source);
     const int width = loaded.bitmap.Width(), height = loaded.bitmap.Height();
@@ -74,7 +74,7 @@ void StampImage(MarkRenderer& marks, const std::filesystem::path& source, const 
     SaveImageFile(image.bitmap, output, options);
 }
 
-std::filesystem::path ProcessImage(MarkRenderer& marks, const std::filesystem::path& source,
+std::filesystem::path ProcessImage(LayerRenderer& marks, const std::filesystem::path& source,
                                    const std::filesystem::path& resultFolder, const RunSettings& settings) {
     std::filesystem::path output = OutputPath(resultFolder, source, settings.format);
     StampImage(marks, source, output, settings);

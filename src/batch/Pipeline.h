@@ -39,21 +39,23 @@ std::string BaseName(std::string_view fileName);
 std::filesystem::path OutputPath(const std::filesystem::path& resultFolder, const std::filesystem::path& source,
                                  std::string_view format);
 
-// Renders the watermarks of one run for an image size, in list order. Each worker thread owns one.
-class MarkRenderer {
+// Renders the watermark layers of one run for an image size, in list order: layer `index` goes
+// above the photo as layer index + 1. Each worker thread owns one; RecordsRenderer.h renders the
+// project's records.
+class LayerRenderer {
 public:
-    virtual ~MarkRenderer() = default;
+    virtual ~LayerRenderer() = default;
     virtual std::size_t Count() const = 0;
     virtual Layer Render(std::size_t index, int imageWidth, int imageHeight) = 0;
 };
 
 // Processes one image into `output`. Throws Error naming the file and the reason; nothing is
 // written then (results replace existing files atomically).
-void StampImage(MarkRenderer& marks, const std::filesystem::path& source, const std::filesystem::path& output,
+void StampImage(LayerRenderer& marks, const std::filesystem::path& source, const std::filesystem::path& output,
                 const RunSettings& settings);
 
 // StampImage into the result folder's OutputPath; returns that path.
-std::filesystem::path ProcessImage(MarkRenderer& marks, const std::filesystem::path& source,
+std::filesystem::path ProcessImage(LayerRenderer& marks, const std::filesystem::path& source,
                                    const std::filesystem::path& resultFolder, const RunSettings& settings);
 
 }  // namespace velmora::batch

@@ -162,7 +162,7 @@ void Runner::Finish(ImageOutcome outcome, const Callbacks& callbacks) {
 
 void Runner::Work(const Callbacks& callbacks) {
     std::shared_ptr<const marks::MarksList> rendererMarks;
-    std::unique_ptr<MarkRenderer> renderer;
+    std::unique_ptr<LayerRenderer> renderer;
     for (;;) {
         ImageJob job;
         std::optional<ImageOutcome> outcome;

@@ -101,7 +101,7 @@ int MaxJobs();
 
 // Each worker makes its own renderer for the watermark records it is given (again when an image
 // brings other records), so no rendering state is shared between threads.
-using RendererFactory = std::function<std::unique_ptr<MarkRenderer>(const marks::MarksList&)>;
+using RendererFactory = std::function<std::unique_ptr<LayerRenderer>(const marks::MarksList&)>;
 
 class Runner {
 public:

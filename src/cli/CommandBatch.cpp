@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "batch/MarksRenderer.h"
+#include "batch/RecordsRenderer.h"
 #include "batch/Runner.h"
 #include "batch/SourceList.h"
 #include "cli/Commands.h"
@@ -415,7 +415,7 @@ int RunBatch(const Args& args) {
         return std::optional<batch::ImageJob>(std::move(job));
     };
     callbacks.makeRenderer = [](const marks::MarksList& l) {
-        return std::make_unique<batch::MarksRenderer>(l);
+        return std::make_unique<batch::RecordsRenderer>(l);
     };
 
     ProgressBar progress(count, ::isatty(STDERR_FILENO) == 1);

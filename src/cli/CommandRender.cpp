@@ -6,7 +6,7 @@
 #include "cli/Commands.h"
 #include "cli/Json.h"
 #include "codecs/Codecs.h"
-#include "marks/EditorState.h"
+#include "marks/RenderState.h"
 #include "marks/Project.h"
 #include "marks/Render.h"
 
@@ -69,7 +69,7 @@ int RunRender(const Args& args) {
                             kRenderUsage);
     marks::ResolvePicturePaths(list, *project);
 
-    marks::EditorState state;
+    marks::RenderState state;
     JsonWriter json;
     json.BeginObject().Key("width").Number(std::int64_t(*width)).Key("height").Number(std::int64_t(*height));
     json.Key("marks").BeginArray();

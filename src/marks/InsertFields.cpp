@@ -1,6 +1,6 @@
 #include <ctime>
 
-#include "marks/Render.h"
+#include "marks/Editor.h"
 
 namespace velmora::marks {
 
@@ -30,7 +30,7 @@ void ComboBoxInsertInfoChange(EditorState& s, int index, const InsertInputs& inp
     if (index <= 0 || index > 5) return;
     // The value becomes fixed text: every image of a later run carries the same characters.
     s.InsertText = InsertFieldValue(index, inputs);
-    s.EditText += " " + s.InsertText;
+    s.controls.EditText += " " + s.InsertText;
     RenderLayer(s);
 }
 

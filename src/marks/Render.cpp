@@ -27,37 +27,37 @@ int Saturate(std::int64_t v) {
 
 int WidthFor(int height) { return static_cast<int>(std::trunc(0.45 * double(height))); }
 
-bool IsText(const EditorState& s) { return s.TypeIndex != 1; }
-bool IsDefaultPage(const EditorState& s) { return s.PositionPage != 1; }
+bool IsText(const RenderState& s) { return !s.IsPicture; }
+bool IsDefaultPage(const RenderState& s) { return !s.Tiled; }
 
 // Auto fit: grow a cell-height font from 9 until the text is at least as wide as the target.
 // The search ends above max(9, ImageHeight) at the latest, and an empty text makes no trial.
-void AutoFitFont(EditorState& s) {
-    const std::string& textString = s.EditText;
+void AutoFitFont(RenderState& s) {
+    const std::string& textString = s.TextString;
     const std::int64_t target = std::int64_t(s.ImageWidth) - 4 * std::int64_t(s.OffsetX) - 20;
     const int bound = std::max(9, s.ImageHeight);
     s.TextExtent.cx = 10;
     s.FitHeight = 8;
     if (textString.empty() || target <= s.TextExtent.cx) return;
 
-    EditorState::FitMemo key;
+    RenderState::FitMemo key;
     key.text = textString;
-    key.face = LogFontFace(s.FontDialog.face);
+    key.face = LogFontFace(s.ChosenFont.face);
     key.weight = s.FontWeight;
     key.italic = s.FontItalic;
     key.target = Saturate(target);
     key.bound = bound;
-    if (const EditorState::FitMemo* memo = s.FindFit(key)) {
+    if (const RenderState::FitMemo* memo = s.FindFit(key)) {
         // Same inputs, same search: go straight to its result.
         s.FitHeight = memo->fitHeight;
-        MakeDrawingFont(s, WidthFor(s.FitHeight), s.FitHeight, s.FontDialog.face, s.FontWeight, s.FontItalic, 0);
+        MakeDrawingFont(s, WidthFor(s.FitHeight), s.FitHeight, s.ChosenFont.face, s.FontWeight, s.FontItalic, 0);
         s.TextExtent.cx = s.FontFor(s.WorkFont)->Extent(textString).width;
         return;
     }
     std::shared_ptr<const text::DrawingFont> font;
     while (s.TextExtent.cx < target && s.FitHeight <= bound) {
         ++s.FitHeight;
-        MakeDrawingFont(s, WidthFor(s.FitHeight), s.FitHeight, s.FontDialog.face, s.FontWeight, s.FontItalic, 0);
+        MakeDrawingFont(s, WidthFor(s.FitHeight), s.FitHeight, s.ChosenFont.face, s.FontWeight, s.FontItalic, 0);
         // Trial fonts are not cached: only the last one is drawn with.
         font = text::DrawingFont::Make(s.WorkFont);
         s.TextExtent.cx = font->Extent(textString).width;
@@ -82,7 +82,7 @@ void CopyPicture(const Bitmap& picture, Bitmap& layer) {
 
 // An auto-fitted picture: the layer covers the image; the picture is stretched into the rectangle
 // at (ox, oy) of (W − 4 ox) × (H − 4 oy), its alpha there limited by the opacity.
-void StretchPicture(EditorState& s, Bitmap& layer) {
+void StretchPicture(RenderState& s, Bitmap& layer) {
     const int W = s.ImageWidth, H = s.ImageHeight;
     layer.Resize(W, H, s.BrushColor);
     if (layer.Empty()) return;
@@ -113,9 +113,9 @@ void StretchPicture(EditorState& s, Bitmap& layer) {
 
 // Effect values render within the ranges the editor's controls offer; a project may carry others
 // (hand-written or damaged), which the record keeps so that saving it again changes nothing.
-int DrawnOutlineSize(const EditorState& s) { return std::clamp(s.OutlineSize, 1, 2); }
-int DrawnVolumeSize(const EditorState& s) { return std::clamp(s.VolumeSize, 1, 5); }
-int DrawnVolumeAngle(const EditorState& s) { return std::clamp(s.VolumeAngle, 0, 360); }
+int DrawnOutlineSize(const RenderState& s) { return std::clamp(s.OutlineSize, 1, 2); }
+int DrawnVolumeSize(const RenderState& s) { return std::clamp(s.VolumeSize, 1, 5); }
+int DrawnVolumeAngle(const RenderState& s) { return std::clamp(s.VolumeAngle, 0, 360); }
 
 std::string Millions(double v) {
     return std::to_string(std::int64_t(std::ceil(std::min(v / 1e6, 1e15)))) + " million";
@@ -125,7 +125,7 @@ std::string Millions(double v) {
 // any is done, so that a render over the limits fails at once, naming the watermark.
 class RenderBudget {
 public:
-    explicit RenderBudget(const EditorState& s) : name_(s.EditMarkName), limit_(Bitmap::PixelLimit()) {}
+    explicit RenderBudget(const RenderState& s) : name_(s.Name), limit_(Bitmap::PixelLimit()) {}
 
     std::int64_t Width() const { return width_; }
     std::int64_t Height() const { return height_; }
@@ -169,9 +169,9 @@ private:
 };
 
 // The effects' part of the budget, in the order ApplyEffects runs them.
-void PlanEffects(const EditorState& s, RenderBudget& b) {
+void PlanEffects(const RenderState& s, RenderBudget& b) {
     const std::int64_t limit = Bitmap::PixelLimit();
-    if (!s.BackgroundBox) b.Add("the background keying", b.Pixels());
+    if (!s.Background) b.Add("the background keying", b.Pixels());
     if (s.Outline) b.Effect("the outline", OutlineCost(b.Width(), b.Height(), DrawnOutlineSize(s), limit));
     if (s.Volume)
         b.Effect("the volume",
@@ -198,9 +198,9 @@ void PlanEffects(const EditorState& s, RenderBudget& b) {
 }
 
 // Keying, the three effects, mirroring and rotation, in this order, on a non-empty layer.
-void ApplyEffects(EditorState& s, Bitmap& bm) {
+void ApplyEffects(RenderState& s, Bitmap& bm) {
     if (bm.Empty()) return;
-    if (!s.BackgroundBox) KeyColor(bm, s.BrushColor);
+    if (!s.Background) KeyColor(bm, s.BrushColor);
     if (s.Outline) {
         s.SavedFontColor = s.FontColor;
         s.FontColor = s.OutlineColor;
@@ -221,7 +221,7 @@ void ApplyEffects(EditorState& s, Bitmap& bm) {
 
 }  // namespace
 
-void MakeDrawingFont(EditorState& s, int width, int height, const std::string& face, int weight, int italic,
+void MakeDrawingFont(RenderState& s, int width, int height, const std::string& face, int weight, int italic,
                      int /*escapement: always 0 for watermarks*/) {
     text::LogFont f = s.WorkFont;
     f.height = height;
@@ -233,7 +233,7 @@ void MakeDrawingFont(EditorState& s, int width, int height, const std::string& f
     s.WorkFont = f;
 }
 
-void SizeBox(EditorState& s, const std::string& textString) {
+void SizeBox(RenderState& s, const std::string& textString) {
     int cx, cy, margin;
     if (IsText(s)) {
         const text::TextSize e = s.FontFor(s.WorkFont)->Extent(textString);
@@ -251,7 +251,7 @@ void SizeBox(EditorState& s, const std::string& textString) {
     s.CurrentLayer.bitmap.Resize(cx, cy, s.BrushColor);
 }
 
-void PlaceLayer(EditorState& s) {
+void PlaceLayer(RenderState& s) {
     const std::int64_t W = s.ImageWidth, H = s.ImageHeight;
     const std::int64_t cx = s.TextExtent.cx, cy = s.TextExtent.cy;
     const std::int64_t ox = s.OffsetX, oy = s.OffsetY;
@@ -291,7 +291,7 @@ struct TilePlan {
     TextTile text;
 };
 
-TilePlan PlanTiles(EditorState& s, const Bitmap& cell, RenderBudget& budget) {
+TilePlan PlanTiles(RenderState& s, const Bitmap& cell, RenderBudget& budget) {
     const std::int64_t W = s.ImageWidth, H = s.ImageHeight;
     TilePlan plan;
     plan.grid.pitchX = std::max<std::int64_t>(1, std::int64_t(cell.Width()) + s.TileSpaceX);
@@ -302,21 +302,21 @@ TilePlan PlanTiles(EditorState& s, const Bitmap& cell, RenderBudget& budget) {
     plan.height = H - s.TileSpaceY - 20;
     if (plan.width > 0 && plan.height > 0 && IsText(s)) {
         // The text is drawn once, into a strip of its own: that has its size and work too.
-        const text::TextSize extent = s.FontFor(s.WorkFont)->Extent(s.EditText);
+        const text::TextSize extent = s.FontFor(s.WorkFont)->Extent(s.TextString);
         const auto [stripWidth, stripHeight] = TextTileStrip(extent.width, extent.height);
         budget.Step("the tiles", stripWidth, stripHeight, 4 * double(stripWidth) * double(stripHeight),
                     false);
-        plan.text = MakeTextTile(*s.FontFor(s.WorkFont), s.EditText, s.FontColor, s.BrushColor);
+        plan.text = MakeTextTile(*s.FontFor(s.WorkFont), s.TextString, s.FontColor, s.BrushColor);
     }
     return plan;
 }
 
-double TilesWork(const EditorState& s, const TilePlan& plan) {
+double TilesWork(const RenderState& s, const TilePlan& plan) {
     if (IsText(s)) return TextTilesWork(plan.text, plan.grid, plan.width, plan.height);
     return 6 * double(plan.width) * double(plan.height);
 }
 
-void DrawPlannedTiles(const EditorState& s, const TilePlan& plan, Bitmap& layer) {
+void DrawPlannedTiles(const RenderState& s, const TilePlan& plan, Bitmap& layer) {
     if (plan.width <= 0 || plan.height <= 0) {
         layer = Bitmap();
         return;
@@ -335,7 +335,7 @@ void DrawPlannedTiles(const EditorState& s, const TilePlan& plan, Bitmap& layer)
 
 }  // namespace
 
-void DrawTiles(EditorState& s, const Bitmap& cell, Bitmap& layer) {
+void DrawTiles(RenderState& s, const Bitmap& cell, Bitmap& layer) {
     RenderBudget budget(s);
     DrawPlannedTiles(s, PlanTiles(s, cell, budget), layer);
 }
@@ -349,23 +349,23 @@ struct PreparedLayer {
     TilePlan tiles;
 };
 
-PreparedLayer PrepareLayer(EditorState& s) {
+PreparedLayer PrepareLayer(RenderState& s) {
     Layer& layer = s.CurrentLayer;
     Bitmap& bm = layer.bitmap;
     bm = Bitmap();  // nothing of the previous content survives
     const bool text = IsText(s), defaultPage = IsDefaultPage(s);
     if (text && defaultPage) {
-        s.FontItalic = s.FontDialog.italic ? 1 : 0;
-        s.FontWeight = s.FontDialog.bold ? 1000 : 0;
+        s.FontItalic = s.ChosenFont.italic ? 1 : 0;
+        s.FontWeight = s.ChosenFont.bold ? 1000 : 0;
         if (s.AutoFit) {
             AutoFitFont(s);
         } else {
-            const int h = s.FontDialog.height;
-            MakeDrawingFont(s, WidthFor(h), h, s.FontDialog.face, s.FontWeight, s.FontItalic, 0);
+            const int h = s.ChosenFont.height;
+            MakeDrawingFont(s, WidthFor(h), h, s.ChosenFont.face, s.FontWeight, s.FontItalic, 0);
         }
     }
     layer.opacity = LayerOpacity(s.Opacity);
-    SizeBox(s, s.EditText);
+    SizeBox(s, s.TextString);
     PlaceLayer(s);
     layer.x = s.LayerPosX;
     layer.y = s.LayerPosY;
@@ -404,10 +404,9 @@ PreparedLayer PrepareLayer(EditorState& s) {
 }
 
 // The start of the render protocol: nothing of the previous watermark may carry over.
-void BeginMark(EditorState& s, const Marks& mark, int imageWidth, int imageHeight) {
-    s.Mode = "Edit";
+void BeginMark(RenderState& s, const Marks& mark, int imageWidth, int imageHeight) {
     // A record whose type or anchor names nothing known renders as a text at its offsets.
-    s.TypeIndex = 0;
+    s.IsPicture = false;
     s.LayerPosX = mark.OffsetX;
     s.LayerPosY = mark.OffsetY;
     s.ImageWidth = imageWidth;
@@ -418,12 +417,12 @@ void BeginMark(EditorState& s, const Marks& mark, int imageWidth, int imageHeigh
 
 }  // namespace
 
-void RenderLayer(EditorState& s) {
+void RenderLayer(RenderState& s) {
     const PreparedLayer prepared = PrepareLayer(s);
     if (!prepared.budget) return;
     Bitmap& bm = s.CurrentLayer.bitmap;
     if (IsText(s) && IsDefaultPage(s)) {
-        s.FontFor(s.WorkFont)->TextOut(bm, 0, 0, s.EditText, s.FontColor, s.BrushColor);
+        s.FontFor(s.WorkFont)->TextOut(bm, 0, 0, s.TextString, s.FontColor, s.BrushColor);
     } else if (!IsDefaultPage(s)) {
         DrawPlannedTiles(s, prepared.tiles, bm);
     } else if (s.AutoFit) {
@@ -434,14 +433,14 @@ void RenderLayer(EditorState& s) {
     ApplyEffects(s, bm);
 }
 
-double PlanMark(EditorState& s, const Marks& mark, int imageWidth, int imageHeight) {
+double PlanMark(RenderState& s, const Marks& mark, int imageWidth, int imageHeight) {
     BeginMark(s, mark, imageWidth, imageHeight);
     const PreparedLayer prepared = PrepareLayer(s);
     s.CurrentLayer = Layer{};
     return prepared.budget ? prepared.budget->Work() : 0;
 }
 
-void CheckMarksWork(EditorState& s, const MarksList& marks, int imageWidth, int imageHeight) {
+void CheckMarksWork(RenderState& s, const MarksList& marks, int imageWidth, int imageHeight) {
     double total = 0, most = -1;
     std::string heaviest;
     for (const Marks& mark : marks) {
@@ -454,7 +453,7 @@ void CheckMarksWork(EditorState& s, const MarksList& marks, int imageWidth, int 
                 " units, the most for \"" + heaviest + "\"; the limit is " + Millions(kMaxRenderWork) + ")");
 }
 
-Layer RenderMark(EditorState& s, const Marks& mark, int imageWidth, int imageHeight) {
+Layer RenderMark(RenderState& s, const Marks& mark, int imageWidth, int imageHeight) {
     BeginMark(s, mark, imageWidth, imageHeight);
     RenderLayer(s);
     Layer finished = std::move(s.CurrentLayer);

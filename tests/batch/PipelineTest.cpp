@@ -50,14 +50,14 @@ struct TempDir {
     ~TempDir() { fs::remove_all(path); }
 };
 
-class NoMarks final : public MarkRenderer {
+class NoMarks final : public LayerRenderer {
 public:
     std::size_t Count() const override { return 0; }
     Layer Render(std::size_t, int, int) override { return {}; }
 };
 
 // A red square with a half-transparent blue layer reaching past the right edge.
-class OneMark final : public MarkRenderer {
+class OneMark final : public LayerRenderer {
 public:
     std::size_t Count() const override { return 1; }
     Layer Render(std::size_t, int w, int) override {

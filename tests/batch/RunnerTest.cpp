@@ -31,14 +31,14 @@ struct TempDir {
     ~TempDir() { fs::remove_all(path); }
 };
 
-class NoMarks final : public MarkRenderer {
+class NoMarks final : public LayerRenderer {
 public:
     std::size_t Count() const override { return 0; }
     Layer Render(std::size_t, int, int) override { return {}; }
 };
 
 // Fails the image whose width is `failWidth` by throwing what `kind` says.
-class Throwing final : public MarkRenderer {
+class Throwing final : public LayerRenderer {
 public:
     Throwing(int failWidth, int kind) : failWidth_(failWidth), kind_(kind) {}
     std::size_t Count() const override { return 1; }
@@ -208,7 +208,7 @@ TEST(BatchRunner, AnyExceptionFailsOnlyItsImage) {
     // A renderer that cannot be made fails the images, not the run.
     RunTotals totals;
     RunList(sources, dir.path / "out", RunSettings{}, {2, false}, &totals,
-        [](const marks::MarksList&) -> std::unique_ptr<MarkRenderer> { throw std::runtime_error("no fonts"); });
+        [](const marks::MarksList&) -> std::unique_ptr<LayerRenderer> { throw std::runtime_error("no fonts"); });
     EXPECT_EQ(totals.failed, 4u);
 
     // A report that throws fails its image, which is then reported as failed.

@@ -119,7 +119,7 @@ TEST_F(Cli, RenderPrintsAndWritesTheLayersTheRendererMakes) {
     // The files hold exactly what the renderer gives the batch run; a layer without alpha is opaque.
     marks::MarksList list = marks::LoadProject(project);
     list[1].Picture = (dir_ / "logo.png").string();
-    marks::EditorState state;
+    marks::RenderState state;
     for (int i = 0; i < 3; ++i) {
         Layer layer = marks::RenderMark(state, list[i], 800, 600);
         layer.bitmap.EnsureAlpha(255);

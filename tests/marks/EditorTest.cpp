@@ -10,6 +10,7 @@
 #include "marks/Editor.h"
 #include "marks/Opacity.h"
 #include "marks/PictureStore.h"
+#include "marks/Render.h"
 
 using namespace velmora;
 using namespace velmora::marks;
@@ -36,7 +37,7 @@ TEST(MarksEditor, OkAfterLoadKeepsStoredOpacityAndPicture) {
     list[0].Picture = "/somewhere/kept.png";
     state.Mode = "Edit";
     LoadMark(state, list[0]);
-    EXPECT_EQ(state.TrackBarOpacity, 49);
+    EXPECT_EQ(state.controls.TrackBarOpacity, 49);
     const Marks before = list[0];
     ButtonOkClick(state, list, 0);
     EXPECT_EQ(list[0].FontOpacity, 127);
@@ -51,22 +52,22 @@ TEST(MarksEditor, OkAfterLoadKeepsStoredOpacityAndPicture) {
 
 TEST(MarksEditor, NewWatermarkDefaults) {
     EditorState state;
-    state.FlipH = true;  // left by the previous watermark
-    state.Angle = 90;
-    state.FontColor = MakeColor(1, 2, 3);
-    state.TrackBarOpacity = 50;
+    state.render.FlipH = true;  // left by the previous watermark
+    state.render.Angle = 90;
+    state.render.FontColor = MakeColor(1, 2, 3);
+    state.controls.TrackBarOpacity = 50;
     SetNewWatermarkDefaults(state, 2);
-    EXPECT_EQ(state.EditMarkName, "Text 3");
-    EXPECT_EQ(state.EditText, "Velmora 1.52");
-    EXPECT_TRUE(state.FlipH);  // mirroring carries over, rotation does not
-    EXPECT_EQ(state.Angle, 0);
-    EXPECT_EQ(state.FontDialog.height, -19);
-    EXPECT_EQ(state.FontColor, MakeColor(1, 2, 3));
-    EXPECT_EQ(state.Opacity, 127.5f);
-    EXPECT_EQ(state.LayerPosX, 10);
+    EXPECT_EQ(state.controls.EditMarkName, "Text 3");
+    EXPECT_EQ(state.controls.EditText, "Velmora 1.52");
+    EXPECT_TRUE(state.render.FlipH);  // mirroring carries over, rotation does not
+    EXPECT_EQ(state.render.Angle, 0);
+    EXPECT_EQ(state.controls.FontDialog.height, -19);
+    EXPECT_EQ(state.render.FontColor, MakeColor(1, 2, 3));
+    EXPECT_EQ(state.render.Opacity, 127.5f);
+    EXPECT_EQ(state.render.LayerPosX, 10);
     EXPECT_EQ(state.ShadowOffset, 1);
     SetWatermarkType(state, 1, 2);
-    EXPECT_EQ(state.EditMarkName, "Image 3");
+    EXPECT_EQ(state.controls.EditMarkName, "Image 3");
 
     MarksList list;
     Marks& added = ButtonOkClick(state, list);
@@ -79,11 +80,50 @@ TEST(MarksEditor, NewWatermarkDefaults) {
     EXPECT_EQ(added.VolumeAngle, 45);
 }
 
+// The editor renders through its controls, the preview and the workers straight from the record
+// into a renderer state of their own: the same layer either way.
+TEST(MarksEditor, EditorAndRecordRenderTheSameLayer) {
+    const auto mark = [](auto change) {
+        Marks m;
+        m.TextString = "Velmora jf";
+        m.Font.color = MakeColor(200, 0, 0);
+        change(m);
+        return m;
+    };
+    const Marks cases[] = {
+        mark([](Marks&) {}),
+        mark([](Marks& m) { m.Font.bold = m.Font.italic = true, m.Position = "RightDown", m.Outline = true; }),
+        mark([](Marks& m) { m.PositionType = 1, m.TileSpaceX = -4, m.Volume = true, m.VolumeAngle = 400; }),
+        mark([](Marks& m) { m.AutoFitSize = 1, m.Shadow = true, m.ShadowRadius = 5, m.ShadowOffsetX = -4; }),
+        mark([](Marks& m) { m.Angle = 33, m.FlipH = true, m.Background = true, m.FontOpacity = 127; }),
+        mark([](Marks& m) { m.Type = "neither", m.Position = "Center"; }),
+        mark([](Marks& m) {
+            m.Type = "image", m.Picture = std::string(VELMORA_BIN_DIR) + "/library/logo.png";
+        }),
+    };
+    for (const Marks& m : cases) {
+        SCOPED_TRACE(testing::Message() << m.Type << " " << m.Position << " " << m.PositionType);
+        RenderState record;
+        const Layer expected = RenderMark(record, m, 500, 400);
+        EditorState editor;
+        editor.Mode = "Edit";
+        editor.render.ImageWidth = 500;
+        editor.render.ImageHeight = 400;
+        LoadMark(editor, m);
+        RenderLayer(editor);
+        const Layer& drawn = editor.render.CurrentLayer;
+        EXPECT_EQ(drawn.bitmap, expected.bitmap);
+        EXPECT_EQ(drawn.x, expected.x);
+        EXPECT_EQ(drawn.y, expected.y);
+        EXPECT_EQ(drawn.opacity, expected.opacity);
+    }
+}
+
 TEST(MarksEditor, NonNumericBoxStopsTheDefaults) {
     EditorState state;
-    state.EditHSpace = "ten";
+    state.controls.EditHSpace = "ten";
     EXPECT_THROW(SetNewWatermarkDefaults(state, 0), Error);
-    EXPECT_EQ(state.OffsetX, 10);  // set before the failing box
+    EXPECT_EQ(state.render.OffsetX, 10);  // set before the failing box
 }
 
 // The workers of a run hold one decode of each picture between them: states loading the same file
@@ -98,8 +138,8 @@ TEST(MarksPictures, OneDecodeSharedBetweenStates) {
     picture.Picture = path;
 
     PictureStore store;
-    std::vector<std::unique_ptr<EditorState>> states;
-    for (int i = 0; i < 4; ++i) states.push_back(std::make_unique<EditorState>(store));
+    std::vector<std::unique_ptr<RenderState>> states;
+    for (int i = 0; i < 4; ++i) states.push_back(std::make_unique<RenderState>(store));
     {
         std::vector<std::jthread> workers;
         for (auto& s : states) workers.emplace_back([&] { LoadMark(*s, picture); });
@@ -109,7 +149,7 @@ TEST(MarksPictures, OneDecodeSharedBetweenStates) {
         EXPECT_EQ(s->PictureView.Picture().Width(), 30);
     }
 
-    EditorState first, second;  // the shared store
+    RenderState first, second;  // the shared store
     LoadMark(first, picture);
     LoadMark(second, picture);
     EXPECT_EQ(first.PictureView.bitmap.get(), second.PictureView.bitmap.get());

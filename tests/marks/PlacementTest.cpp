@@ -13,7 +13,7 @@ namespace {
 constexpr Color kRed = MakeColor(255, 0, 0);
 constexpr Color kGreen = MakeColor(0, 255, 0);
 
-void Place(EditorState& s, int W, int H, int cx, int cy, const std::string& position, int ox = 10, int oy = 10) {
+void Place(RenderState& s, int W, int H, int cx, int cy, const std::string& position, int ox = 10, int oy = 10) {
     s.ImageWidth = W;
     s.ImageHeight = H;
     s.TextExtent = {cx, cy};
@@ -46,7 +46,7 @@ TEST(MarksPlaceLayer, NineAnchorsOn800x600) {
     const Case cases[] = {{"LeftUp", 10, 10},   {"Up", 310, 10},     {"RightUp", 590, 10},
                           {"Left", 10, 285},    {"Center", 310, 285}, {"Right", 590, 285},
                           {"LeftDown", 10, 540}, {"Down", 310, 540},  {"RightDown", 590, 540}};
-    EditorState s;
+    RenderState s;
     for (const Case& c : cases) {
         Place(s, 800, 600, 200, 50, c.position);
         EXPECT_EQ(s.LayerPosX, c.x) << c.position;
@@ -55,7 +55,7 @@ TEST(MarksPlaceLayer, NineAnchorsOn800x600) {
 }
 
 TEST(MarksPlaceLayer, HalvingTruncatesTowardZeroAndUnknownAnchorsKeepThePosition) {
-    EditorState s;
+    RenderState s;
     Place(s, 801, 600, 200, 50, "Center", 0, 0);
     EXPECT_EQ(s.LayerPosX, 300);
     Place(s, 179, 29, 200, 50, "Center", 0, 0);  // differences −21, −21
@@ -70,7 +70,7 @@ TEST(MarksPlaceLayer, HalvingTruncatesTowardZeroAndUnknownAnchorsKeepThePosition
     EXPECT_EQ(s.LayerPosY, 274);
     // A tiled layer lies at the offsets.
     s.AutoFit = false;
-    s.PositionPage = 1;
+    s.Tiled = true;
     Place(s, 800, 600, 200, 50, "RightDown", 7, -3);
     EXPECT_EQ(s.LayerPosX, 7);
     EXPECT_EQ(s.LayerPosY, -3);
@@ -81,7 +81,7 @@ TEST(MarksPictureMark, AutoFitStretchesIntoTheInsetRectangle) {
     Marks m = PictureMark(dir, 100, 50, kRed);
     m.AutoFitSize = 1;
     m.FontOpacity = 200;
-    EditorState s;
+    RenderState s;
     const Layer layer = RenderMark(s, m, 800, 600);
     EXPECT_EQ(layer.x, 10);
     EXPECT_EQ(layer.y, 10);
@@ -101,7 +101,7 @@ TEST(MarksPictureMark, KeepsItsOwnTransparencyAndKeyingStillApplies) {
     test::TempDir dir;
     Marks m = PictureMark(dir, 30, 20, kRed, true);
     m.Position = "RightDown";
-    EditorState s;
+    RenderState s;
     Layer layer = RenderMark(s, m, 100, 100);
     EXPECT_EQ(layer.x, 60);
     EXPECT_EQ(layer.y, 70);
@@ -125,7 +125,7 @@ TEST(MarksPictureMark, UnreadablePictureIsAnErrorNamingIt) {
     Marks m;
     m.Type = "image";
     m.Picture = (dir / "missing.png").string();
-    EditorState s;
+    RenderState s;
     try {
         RenderMark(s, m, 100, 100);
         FAIL();
@@ -140,7 +140,7 @@ TEST(MarksTiles, GridOfPictureCellsOn800x600) {
     m.PositionType = 1;
     m.OffsetX = 3;
     m.OffsetY = 4;
-    EditorState s;
+    RenderState s;
     const Layer layer = RenderMark(s, m, 800, 600);
     EXPECT_EQ(layer.x, 3);
     EXPECT_EQ(layer.y, 4);
@@ -160,7 +160,7 @@ TEST(MarksTiles, PitchBelowOneIsTakenAsOne) {
     m.PositionType = 1;
     m.TileSpaceX = -20;  // pitch 0
     m.TileSpaceY = -30;  // pitch −20
-    EditorState s;
+    RenderState s;
     const Layer layer = RenderMark(s, m, 60, 40);
     ASSERT_EQ(layer.bitmap.Width(), 60);
     ASSERT_EQ(layer.bitmap.Height(), 50);

@@ -4,7 +4,7 @@
 
 #include "ini/AtomicFile.h"
 #include "ini/Error.h"
-#include "marks/EditorState.h"
+#include "marks/RenderState.h"
 #include "marks/Project.h"
 #include "TempDir.h"
 
@@ -206,7 +206,7 @@ TEST(MarksProject, PicturePathsFromWindowsAreFound) {
     // A picture found nowhere fails to load with the path the project holds.
     const std::string stored = "C:\\Program Files\\Watermark\\library\\missing-9q.png";
     try {
-        EditorState().LoadPicture(stored);
+        RenderState().LoadPicture(stored);
         ADD_FAILURE() << "a missing picture loaded";
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find(stored), std::string::npos) << e.what();

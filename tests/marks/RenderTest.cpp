@@ -26,14 +26,14 @@ Marks TextMark(const std::string& text) {
 }
 
 // Tiles as the editor drew them: the text with its cell background at every grid point in turn.
-Bitmap ReferenceTiles(EditorState& s, int W, int H) {
+Bitmap ReferenceTiles(RenderState& s, int W, int H) {
     auto font = s.FontFor(s.WorkFont);
     const int cw = s.TextExtent.cx, ch = s.TextExtent.cy;
     const int pitchX = std::max(1, cw + s.TileSpaceX), pitchY = std::max(1, ch + s.TileSpaceY);
     Bitmap layer(W - s.TileSpaceX - 20, H - s.TileSpaceY - 20, s.BrushColor);
     for (int r = 0; r <= H / pitchY; ++r)
         for (int c = 0; c <= W / pitchX; ++c)
-            font->TextOut(layer, c * pitchX, r * pitchY, s.EditText, s.FontColor, s.BrushColor);
+            font->TextOut(layer, c * pitchX, r * pitchY, s.TextString, s.FontColor, s.BrushColor);
     return layer;
 }
 
@@ -45,7 +45,7 @@ TEST(MarksDrawingFontChoice, FourteenPointsAndTheStyles) {
         Marks m = TextMark("Abc");
         m.Font.bold = c.bold;
         m.Font.italic = c.italic;
-        EditorState s;
+        RenderState s;
         const Layer layer = RenderMark(s, m, 800, 600);
         EXPECT_EQ(s.WorkFont.height, -19);
         EXPECT_EQ(s.WorkFont.width, -8);
@@ -59,7 +59,7 @@ TEST(MarksDrawingFontChoice, FourteenPointsAndTheStyles) {
 
 TEST(MarksSizeBox, TextWiderThanTheImageIsCut) {
     const Marks m = TextMark("A watermark text wide enough to be cut at the edge");
-    EditorState s;
+    RenderState s;
     const int w = RenderMark(s, m, 5000, 600).bitmap.Width();
     ASSERT_GT(w, 100);
     struct Case { int imageWidth, boxWidth; };
@@ -74,7 +74,7 @@ TEST(MarksSizeBox, NoBoxGivesAnEmptyLayerEvenWithEffects) {
     m.Outline = m.Volume = m.Shadow = true;
     m.Angle = 30;
     m.Position = "RightDown";
-    EditorState s;
+    RenderState s;
     const Layer layer = RenderMark(s, m, 12, 12);
     EXPECT_TRUE(layer.bitmap.Empty());
     EXPECT_EQ(s.TextExtent.cx, -8);
@@ -104,7 +104,7 @@ TEST(MarksTiles, TextTilesMatchDrawingEachTileInTurn) {
         m.TileSpaceX = c.gapX;
         m.TileSpaceY = c.gapY;
         m.Font.italic = c.italic;
-        EditorState s;
+        RenderState s;
         const Layer layer = RenderMark(s, m, c.W, c.H);
         EXPECT_EQ(layer.bitmap, ReferenceTiles(s, c.W, c.H)) << c.text;
     }
@@ -114,7 +114,7 @@ TEST(MarksAutoFit, GrowsFromNineUntilTheTextReachesTheTarget) {
     Marks m = TextMark("Fit me");
     m.AutoFitSize = 1;
     m.Position = "RightDown";
-    EditorState s;
+    RenderState s;
     const Layer layer = RenderMark(s, m, 400, 300);
     const int target = 400 - 40 - 20;
     const int h = s.FitHeight;
@@ -127,7 +127,7 @@ TEST(MarksAutoFit, GrowsFromNineUntilTheTextReachesTheTarget) {
     EXPECT_EQ(layer.x, (400 - layer.bitmap.Width()) / 2);
     EXPECT_EQ(layer.y, (300 - layer.bitmap.Height()) / 2);
     // The same again comes from the remembered search and gives the same layer.
-    EditorState fresh;
+    RenderState fresh;
     EXPECT_EQ(RenderMark(s, m, 400, 300).bitmap, RenderMark(fresh, m, 400, 300).bitmap);
 }
 
@@ -135,7 +135,7 @@ TEST(MarksAutoFit, NoTrialAndTheBound) {
     Marks m = TextMark("Fit me");
     m.AutoFitSize = 1;
     m.OffsetX = 3;
-    EditorState s;
+    RenderState s;
     RenderMark(s, m, 40, 40);  // target 8: the loaded font draws
     EXPECT_EQ(s.FitHeight, 8);
     EXPECT_EQ(s.WorkFont.height, -19);
@@ -157,7 +157,7 @@ TEST(MarksRenderMark, DependsOnlyOnTheRecordAndTheSize) {
     second.Position = "Nowhere";  // an anchor that names nothing: placed at the offsets
     second.Shadow = true;
     second.Type = "something else";
-    EditorState used, fresh;
+    RenderState used, fresh;
     RenderMark(used, first, 500, 400);
     const Layer a = RenderMark(used, second, 500, 400);
     const Layer b = RenderMark(fresh, second, 500, 400);
@@ -170,7 +170,7 @@ TEST(MarksRenderMark, DependsOnlyOnTheRecordAndTheSize) {
 TEST(MarksEffects, KeyingAndTheOrderOfGrowthAndTurns) {
     Marks m = TextMark("Key");
     m.Background = false;
-    EditorState s;
+    RenderState s;
     const Layer plain = RenderMark(s, m, 800, 600);
     ASSERT_TRUE(plain.bitmap.HasAlpha());
     int keyed = 0, kept = 0;
@@ -194,16 +194,16 @@ TEST(MarksEffects, KeyingAndTheOrderOfGrowthAndTurns) {
 
 TEST(MarksInsertFields, FixedValuesAppendedToTheText) {
     EditorState s;
-    s.EditText = "Shot";
-    s.ImageWidth = 640;
-    s.ImageHeight = 480;
+    s.controls.EditText = "Shot";
+    s.render.ImageWidth = 640;
+    s.render.ImageHeight = 480;
     InsertInputs in{"IMG_1.jpg", "12 Kb", "640 x 480", 0};
     ComboBoxInsertInfoChange(s, 0, in);
-    EXPECT_EQ(s.EditText, "Shot");
+    EXPECT_EQ(s.controls.EditText, "Shot");
     ComboBoxInsertInfoChange(s, 3, in);
-    EXPECT_EQ(s.EditText, "Shot 640 x 480");
+    EXPECT_EQ(s.controls.EditText, "Shot 640 x 480");
     ComboBoxInsertInfoChange(s, 1, in);
-    EXPECT_EQ(s.EditText, "Shot 640 x 480 IMG_1.jpg");
+    EXPECT_EQ(s.controls.EditText, "Shot 640 x 480 IMG_1.jpg");
     EXPECT_EQ(s.InsertIndex, 1);
     EXPECT_FALSE(InsertFieldValue(4, in).empty());
 }
@@ -235,14 +235,16 @@ TEST(MarksLimits, OutOfRangeEffectValuesRenderAsTheControlsAllow) {
         tame.OutlineSize = c.outlineAs;
         tame.VolumeSize = c.volumeAs;
         tame.VolumeAngle = c.angleAs;
-        EditorState s;
+        RenderState s;
         const Layer drawn = RenderMark(s, hostile, 400, 300);
         const Layer expected = RenderMark(s, tame, 400, 300);
         EXPECT_EQ(drawn.bitmap, expected.bitmap);
 
         MarksList list{hostile};
-        LoadMark(s, list[0]);
-        ButtonOkClick(s, list, 0);
+        EditorState editor;
+        editor.Mode = "Edit";
+        LoadMark(editor, list[0]);
+        ButtonOkClick(editor, list, 0);
         EXPECT_EQ(list[0].OutlineSize, c.outline);
         EXPECT_EQ(list[0].VolumeSize, c.volume);
     }
@@ -281,7 +283,7 @@ TEST(MarksLimits, OverTheLimitsFailsAtOnceNamingTheWatermark) {
         {"a turn of a huge shadow", [](Marks& m) { m.Shadow = true, m.ShadowRadius = 3000, m.Angle = 45; },
          1000, 750, "the rotation would make its layer"},
     };
-    EditorState s;
+    RenderState s;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Marks m = TextMark("Some text");
@@ -315,7 +317,7 @@ TEST(MarksLimits, WatermarksTogetherShareOneLimit) {
         list.push_back(m);
     }
     list[1].ShadowRadius = 2501;  // the heaviest
-    EditorState s;
+    RenderState s;
     for (const Marks& m : list) {
         const double work = PlanMark(s, m, 1000, 750);
         EXPECT_GT(work, kMaxRenderWork / 3);

@@ -1,4 +1,4 @@
-#include "marks/EditorState.h"
+#include "marks/RenderState.h"
 
 #include <tuple>
 
@@ -25,10 +25,10 @@ std::string LogFontFace(const std::string& face) {
     return face.substr(0, n);
 }
 
-EditorState::EditorState(PictureStore& pictures) : pictureStore_(pictures) {}
-EditorState::~EditorState() = default;
+RenderState::RenderState(PictureStore& pictures) : pictureStore_(pictures) {}
+RenderState::~RenderState() = default;
 
-std::shared_ptr<const text::DrawingFont> EditorState::FontFor(const text::LogFont& description) {
+std::shared_ptr<const text::DrawingFont> RenderState::FontFor(const text::LogFont& description) {
     for (const FontEntry& e : fonts_)
         if (SameFont(e.description, description)) return e.font;
     if (fonts_.size() >= kMaxFonts) fonts_.clear();
@@ -37,7 +37,7 @@ std::shared_ptr<const text::DrawingFont> EditorState::FontFor(const text::LogFon
     return font;
 }
 
-void EditorState::AdoptFont(const text::LogFont& description,
+void RenderState::AdoptFont(const text::LogFont& description,
                             std::shared_ptr<const text::DrawingFont> font) {
     for (FontEntry& e : fonts_)
         if (SameFont(e.description, description)) {
@@ -48,7 +48,7 @@ void EditorState::AdoptFont(const text::LogFont& description,
     fonts_.push_back({description, std::move(font)});
 }
 
-void EditorState::LoadPicture(const std::string& path) {
+void RenderState::LoadPicture(const std::string& path) {
     if (path.empty()) throw Error("Cannot open picture: no file name given");
     PictureStore::Picture picture = pictureStore_.Load(path);  // throws Error naming the file
     std::erase_if(pictures_, [&](const auto& held) { return held.first == path; });
@@ -58,7 +58,7 @@ void EditorState::LoadPicture(const std::string& path) {
     PictureView.path = path;
 }
 
-const EditorState::FitMemo* EditorState::FindFit(const FitMemo& key) const {
+const RenderState::FitMemo* RenderState::FindFit(const FitMemo& key) const {
     for (const FitMemo& m : fits_)
         if (m.target == key.target && m.bound == key.bound && m.weight == key.weight &&
             m.italic == key.italic && m.face == key.face && m.text == key.text)
@@ -66,7 +66,7 @@ const EditorState::FitMemo* EditorState::FindFit(const FitMemo& key) const {
     return nullptr;
 }
 
-void EditorState::RememberFit(FitMemo memo) {
+void RenderState::RememberFit(FitMemo memo) {
     if (fits_.size() >= kMaxFits) fits_.clear();
     fits_.push_back(std::move(memo));
 }

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "batch/MarksRenderer.h"
+#include "batch/RecordsRenderer.h"
 #include "batch/Pipeline.h"
 #include "codecs/Codecs.h"
 #include "ini/Error.h"
@@ -42,7 +42,7 @@ marks::Marks Box(const std::string& position, int ox, int oy, int angle = 0) {
 // A watermark reaching past the photo (a negative offset, a turned box at a corner, an offset far
 // beyond any size) is cut to the photo: the result keeps the photo's size, its own pixels where
 // no watermark lies, and the visible part of the mark where one does.
-TEST(BatchMarksRenderer, LayersAreCutToThePhoto) {
+TEST(BatchRecordsRenderer, LayersAreCutToThePhoto) {
     struct Case {
         marks::Marks mark;
         bool visible;
@@ -61,7 +61,7 @@ TEST(BatchMarksRenderer, LayersAreCutToThePhoto) {
         SCOPED_TRACE(testing::Message() << c.mark.Position << " " << c.mark.OffsetX << "," << c.mark.OffsetY
                                         << " angle " << c.mark.Angle);
         const marks::MarksList list{c.mark};
-        MarksRenderer renderer(list);
+        RecordsRenderer renderer(list);
         const Layer layer = renderer.Render(0, 160, 120);
         if (!c.visible) {
             EXPECT_TRUE(layer.bitmap.Empty());
@@ -73,7 +73,7 @@ TEST(BatchMarksRenderer, LayersAreCutToThePhoto) {
             EXPECT_LE(layer.y + layer.bitmap.Height(), 120);
         }
 
-        MarksRenderer fresh(list);
+        RecordsRenderer fresh(list);
         const Bitmap result =
             LoadBitmap(ProcessImage(fresh, dir.path / "photo.png", dir.path / "out", RunSettings{}));
         ASSERT_EQ(result.Width(), 160);
@@ -97,7 +97,7 @@ TEST(BatchMarksRenderer, LayersAreCutToThePhoto) {
 
 // An image whose watermarks together are over the work limit fails at its first watermark, before
 // any is drawn.
-TEST(BatchMarksRenderer, WatermarksOverTheLimitTogetherFailTheImage) {
+TEST(BatchRecordsRenderer, WatermarksOverTheLimitTogetherFailTheImage) {
     marks::MarksList list;
     for (int i = 0; i < 3; ++i) {
         marks::Marks m = Box("LeftUp", 10, 10);
@@ -107,10 +107,10 @@ TEST(BatchMarksRenderer, WatermarksOverTheLimitTogetherFailTheImage) {
         m.ShadowRadius = 2500;
         list.push_back(m);
     }
-    MarksRenderer renderer(list);
+    RecordsRenderer renderer(list);
     EXPECT_THROW(renderer.Render(0, 1000, 750), Error);
     list.resize(1);
     list[0].Shadow = false;
-    MarksRenderer one(list);
+    RecordsRenderer one(list);
     EXPECT_NO_THROW(one.Render(0, 1000, 750));
 }
