@@ -6,6 +6,7 @@
 
 #include "codecs/Codecs.h"
 #include "imaging/Compose.h"
+#include "imaging/Geometry.h"
 #include "imaging/Resample.h"
 #include "ini/Error.h"
 
@@ -17,7 +18,6 @@ bool IsOutputFormat(std::string_view format) {
 }
 
 namespace {
-int ClampToInt(std::int64_t v) { return int(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
 int TruncToInt(double v) {
     if (!std::isfinite(v)) return 0;
     return int(std::clamp(std::trunc(v), double(INT32_MIN), double(INT32_MAX)));

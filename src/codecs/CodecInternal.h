@@ -45,7 +45,5 @@ LoadedImage DecodeWith(std::string_view codecName, Bytes bytes);
 void SplitRgba(const std::uint8_t* rgba, Bitmap& out);
 // Interleaves a bitmap row as RGBA (alpha 255 without an alpha plane).
 void JoinRgbaRow(const Bitmap& image, int y, std::uint8_t* rgba);
-// Drops the alpha plane when every value is 255, so opaque files load opaque.
-void DropOpaqueAlpha(Bitmap& image);
 
 }  // namespace velmora::codecs

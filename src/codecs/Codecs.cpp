@@ -127,13 +127,6 @@ void JoinRgbaRow(const Bitmap& image, int y, std::uint8_t* rgba) {
     }
 }
 
-void DropOpaqueAlpha(Bitmap& image) {
-    if (!image.HasAlpha()) return;
-    const std::uint8_t* a = image.AlphaData();
-    const std::uint8_t* end = a + image.PixelCount();
-    if (std::all_of(a, end, [](std::uint8_t v) { return v == 255; })) image.RemoveAlpha();
-}
-
 }  // namespace codecs
 
 using namespace codecs;

@@ -260,4 +260,11 @@ bool Bitmap::operator==(const Bitmap& other) const {
     return !alpha_ || !n || std::memcmp(alpha_.get(), other.alpha_.get(), n) == 0;
 }
 
+void DropOpaqueAlpha(Bitmap& bitmap) {
+    if (!bitmap.HasAlpha()) return;
+    const std::uint8_t* a = bitmap.AlphaData();
+    const bool opaque = std::all_of(a, a + bitmap.PixelCount(), [](std::uint8_t v) { return v == 255; });
+    if (opaque) bitmap.RemoveAlpha();
+}
+
 }  // namespace velmora

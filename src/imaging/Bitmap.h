@@ -86,4 +86,7 @@ private:
     Plane alpha_;
 };
 
+// Drops the alpha plane when every value is 255: an opaque image is stored without one.
+void DropOpaqueAlpha(Bitmap& bitmap);
+
 }  // namespace velmora

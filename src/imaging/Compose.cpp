@@ -154,12 +154,6 @@ void BlendInto(Bitmap& dst, int ox, int oy, const Bitmap& up, std::uint8_t opaci
                         up.HasAlpha() ? up.AlphaRow(y) : nullptr, opacity, w);
 }
 
-void DropOpaqueAlpha(Bitmap& b) {
-    if (!b.HasAlpha()) return;
-    const std::uint8_t* a = b.AlphaData();
-    if (std::all_of(a, a + b.PixelCount(), [](std::uint8_t v) { return v == 255; })) b.RemoveAlpha();
-}
-
 // Bakes the layer's opacity into its alpha, leaving opacity 255.
 void BakeOpacity(Layer& layer) {
     const std::uint8_t op = ClampOpacity(layer.opacity);

@@ -1,10 +1,19 @@
 #pragma once
 // Geometry: mirroring, exact quarter turns, transposition, the bilinear rotation of a layer,
 // cropping and rectangle fills. Every operation carries the alpha plane along when there is one.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "imaging/Bitmap.h"
 #include "imaging/Color.h"
 
 namespace velmora {
+
+// A coordinate or size worked out in 64 bits, brought back into int's range (the nearest int).
+inline int ClampToInt(std::int64_t v) {
+    return int(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 // A pixel rectangle; width or height of 0 or less is an empty rectangle.
 struct Rect {

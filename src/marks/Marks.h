@@ -1,6 +1,6 @@
 #pragma once
-// One watermark as the list and the project file hold it. The record has no behaviour: the
-// editor state (EditorState.h) is what renders it.
+// One watermark as the list and the project file hold it. The record has no behaviour: it is
+// rendered through a renderer state (RenderState.h), which LoadMark (Editor.h) fills from it.
 #include <cstdint>
 #include <string>
 #include <vector>

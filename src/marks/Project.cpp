@@ -5,6 +5,9 @@
 #include <optional>
 #include <set>
 #include <system_error>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
 #include "ini/ColorText.h"
 #include "ini/Error.h"
@@ -53,19 +56,6 @@ std::string FileValue(std::string v) {
 
 }  // namespace
 
-ValueKind KindOfKey(const std::string& key) {
-    static const std::set<std::string> texts = {"Type", "Font Name", "Font Style", "Text String", "Picture",
-                                                "Position"};
-    static const std::set<std::string> colors = {"Font Color", "Brush Color", "OutlineColor", "VolumeColor",
-                                                 "ShadowColor"};
-    static const std::set<std::string> booleans = {"flipH", "flipV", "background", "outline", "volume",
-                                                   "shadow"};
-    if (texts.contains(key)) return ValueKind::Text;
-    if (colors.contains(key)) return ValueKind::Color;
-    if (booleans.contains(key)) return ValueKind::Boolean;
-    return ValueKind::Integer;
-}
-
 std::string StyleWord(const FontSpec& f) {
     if (f.bold && f.italic) return "fsBold fsItalic";
     if (f.bold) return "fsBold";
@@ -73,52 +63,136 @@ std::string StyleWord(const FontSpec& f) {
     return "";
 }
 
+namespace {
+
+// Where a key's value lives: a member of the record or of its font. The font style is two
+// members written as one word.
+struct FontStyleWord {};
+using KeyMember = std::variant<std::string Marks::*, std::int32_t Marks::*, std::uint8_t Marks::*,
+                               bool Marks::*, Color Marks::*, std::string FontSpec::*,
+                               std::int32_t FontSpec::*, Color FontSpec::*, FontStyleWord>;
+
+// One key of a section: its name, its kind, its place in the record and, for integers, the value
+// a missing or malformed one reads as.
+struct ProjectKey {
+    const char* name;
+    ValueKind kind;
+    KeyMember member;
+    std::int32_t missing = 0;
+};
+
+// Every key of a section, in the order they are written: reading, writing and `show` go by it.
+constexpr ProjectKey kKeys[] = {
+    {"Type", ValueKind::Text, &Marks::Type},
+    {"Font Name", ValueKind::Text, &FontSpec::face},
+    {"Font Style", ValueKind::Text, FontStyleWord{}},
+    {"Font Size", ValueKind::Integer, &FontSpec::sizePoints},
+    {"Font Color", ValueKind::Color, &FontSpec::color},
+    {"Font Opacity", ValueKind::Integer, &Marks::FontOpacity},
+    {"Brush Style", ValueKind::Integer, &Marks::BrushStyle},
+    {"Brush Color", ValueKind::Color, &Marks::BrushColor},
+    {"Text String", ValueKind::Text, &Marks::TextString},
+    {"Picture", ValueKind::Text, &Marks::Picture},
+    {"Position", ValueKind::Text, &Marks::Position},
+    {"angle", ValueKind::Integer, &Marks::Angle},
+    {"flipH", ValueKind::Boolean, &Marks::FlipH},
+    {"flipV", ValueKind::Boolean, &Marks::FlipV},
+    {"Position Type", ValueKind::Integer, &Marks::PositionType},
+    {"Offset X", ValueKind::Integer, &Marks::OffsetX},
+    {"Offset Y", ValueKind::Integer, &Marks::OffsetY},
+    {"Tile Space X", ValueKind::Integer, &Marks::TileSpaceX},
+    {"Tile Space Y", ValueKind::Integer, &Marks::TileSpaceY},
+    {"Auto Fit Size", ValueKind::Integer, &Marks::AutoFitSize},
+    {"background", ValueKind::Boolean, &Marks::Background},
+    {"outline", ValueKind::Boolean, &Marks::Outline},
+    {"OutlineColor", ValueKind::Color, &Marks::OutlineColor},
+    {"sizeOutline", ValueKind::Integer, &Marks::OutlineSize},
+    {"volume", ValueKind::Boolean, &Marks::Volume},
+    {"VolumeColor", ValueKind::Color, &Marks::VolumeColor},
+    {"sizeVolume", ValueKind::Integer, &Marks::VolumeSize},
+    {"angleVolume", ValueKind::Integer, &Marks::VolumeAngle},
+    {"shadow", ValueKind::Boolean, &Marks::Shadow},
+    {"ShadowColor", ValueKind::Color, &Marks::ShadowColor},
+    {"offsetShadow", ValueKind::Integer, &Marks::ShadowOffset},
+    {"angleShadow", ValueKind::Integer, &Marks::ShadowAngle},
+    {"shadowOffsetX", ValueKind::Integer, &Marks::ShadowOffsetX, 3},
+    {"shadowOffsetY", ValueKind::Integer, &Marks::ShadowOffsetY, 3},
+    {"shadowRadius", ValueKind::Integer, &Marks::ShadowRadius, 3},
+};
+
+template <class T, class Record>
+auto& Field(Record& m, T Marks::*member) {
+    return m.*member;
+}
+template <class T, class Record>
+auto& Field(Record& m, T FontSpec::*member) {
+    return m.Font.*member;
+}
+
+// A key's kind follows from its member, so a row cannot name a kind its value does not have.
+template <class Member>
+constexpr ValueKind KindOf() {
+    if constexpr (std::is_same_v<Member, FontStyleWord>) {
+        return ValueKind::Text;
+    } else {
+        using T = std::remove_cvref_t<decltype(Field(std::declval<Marks&>(), Member{}))>;
+        if constexpr (std::is_same_v<T, std::string>) return ValueKind::Text;
+        else if constexpr (std::is_same_v<T, bool>) return ValueKind::Boolean;
+        else if constexpr (std::is_same_v<T, Color>) return ValueKind::Color;
+        else return ValueKind::Integer;
+    }
+}
+static_assert(std::ranges::all_of(kKeys, [](const ProjectKey& key) {
+    return std::visit([&]<class Member>(Member) { return KindOf<Member>() == key.kind; }, key.member);
+}));
+
+KeyValue ValueOf(const ProjectKey& key, const Marks& m) {
+    return std::visit(
+        [&]<class Member>(Member member) -> KeyValue {
+            if constexpr (std::is_same_v<Member, FontStyleWord>) {
+                return {key.name, key.kind, StyleWord(m.Font)};
+            } else {
+                const auto& v = Field(m, member);
+                using T = std::remove_cvref_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::string>) return {key.name, key.kind, v};
+                else if constexpr (std::is_same_v<T, bool>) return {key.name, key.kind, v ? "1" : "0", v};
+                else if constexpr (std::is_same_v<T, Color>)
+                    return {key.name, key.kind, ini::ColorToString(v), std::int64_t(v)};
+                else return {key.name, key.kind, std::to_string(v), std::int64_t(v)};
+            }
+        },
+        key.member);
+}
+
+void ReadKey(const ProjectKey& key, const ini::Profile& p, const std::string& section, Marks& m) {
+    std::visit(
+        [&]<class Member>(Member member) {
+            if constexpr (std::is_same_v<Member, FontStyleWord>) {
+                // Style words are compared exactly; anything else leaves a new font's regular style.
+                const std::string style = ReadText(p, section, key.name);
+                m.Font.bold = style == "fsBold" || style == "fsBold fsItalic";
+                m.Font.italic = style == "fsItalic" || style == "fsBold fsItalic";
+            } else {
+                auto& v = Field(m, member);
+                using T = std::remove_cvref_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::string>) v = ReadText(p, section, key.name);
+                else if constexpr (std::is_same_v<T, bool>) v = p.ReadBool(section, key.name, false);
+                else if constexpr (std::is_same_v<T, Color>) v = ReadColor(p, section, key.name);
+                // The brush style: "0" is solid, anything else clear; a missing one reads "0".
+                else if constexpr (std::is_same_v<T, std::uint8_t>)
+                    v = p.ReadString(section, key.name, "0") == "0" ? 0 : 1;
+                else v = p.ReadInteger(section, key.name, key.missing);
+            }
+        },
+        key.member);
+}
+
+}  // namespace
+
 std::vector<KeyValue> MarkValues(const Marks& m) {
     std::vector<KeyValue> out;
-    out.reserve(35);
-    const auto text = [&](const char* k, const std::string& v) { out.push_back({k, ValueKind::Text, v, 0}); };
-    const auto integer = [&](const char* k, std::int64_t v) {
-        out.push_back({k, ValueKind::Integer, std::to_string(v), v});
-    };
-    const auto boolean = [&](const char* k, bool v) { out.push_back({k, ValueKind::Boolean, v ? "1" : "0", v}); };
-    const auto color = [&](const char* k, Color v) {
-        out.push_back({k, ValueKind::Color, ini::ColorToString(v), std::int64_t(v)});
-    };
-    text("Type", m.Type);
-    text("Font Name", m.Font.face);
-    text("Font Style", StyleWord(m.Font));
-    integer("Font Size", m.Font.sizePoints);
-    color("Font Color", m.Font.color);
-    integer("Font Opacity", m.FontOpacity);
-    integer("Brush Style", m.BrushStyle);
-    color("Brush Color", m.BrushColor);
-    text("Text String", m.TextString);
-    text("Picture", m.Picture);
-    text("Position", m.Position);
-    integer("angle", m.Angle);
-    boolean("flipH", m.FlipH);
-    boolean("flipV", m.FlipV);
-    integer("Position Type", m.PositionType);
-    integer("Offset X", m.OffsetX);
-    integer("Offset Y", m.OffsetY);
-    integer("Tile Space X", m.TileSpaceX);
-    integer("Tile Space Y", m.TileSpaceY);
-    integer("Auto Fit Size", m.AutoFitSize);
-    boolean("background", m.Background);
-    boolean("outline", m.Outline);
-    color("OutlineColor", m.OutlineColor);
-    integer("sizeOutline", m.OutlineSize);
-    boolean("volume", m.Volume);
-    color("VolumeColor", m.VolumeColor);
-    integer("sizeVolume", m.VolumeSize);
-    integer("angleVolume", m.VolumeAngle);
-    boolean("shadow", m.Shadow);
-    color("ShadowColor", m.ShadowColor);
-    integer("offsetShadow", m.ShadowOffset);
-    integer("angleShadow", m.ShadowAngle);
-    integer("shadowOffsetX", m.ShadowOffsetX);
-    integer("shadowOffsetY", m.ShadowOffsetY);
-    integer("shadowRadius", m.ShadowRadius);
+    out.reserve(std::size(kKeys));
+    for (const ProjectKey& key : kKeys) out.push_back(ValueOf(key, m));
     return out;
 }
 
@@ -127,45 +201,7 @@ MarksList ReadProject(const ini::Profile& p) {
     for (const std::string& section : p.Sections()) {
         Marks m;
         m.Name = section;
-        m.Type = ReadText(p, section, "Type");
-        m.Font.face = ReadText(p, section, "Font Name");
-        // Style words are compared exactly; anything else leaves a new font's regular style.
-        const std::string style = ReadText(p, section, "Font Style");
-        m.Font.bold = style == "fsBold" || style == "fsBold fsItalic";
-        m.Font.italic = style == "fsItalic" || style == "fsBold fsItalic";
-        m.Font.sizePoints = p.ReadInteger(section, "Font Size", 0);
-        m.Font.color = ReadColor(p, section, "Font Color");
-        m.FontOpacity = p.ReadInteger(section, "Font Opacity", 0);
-        const std::string brush = p.ReadString(section, "Brush Style", "0");
-        m.BrushStyle = brush == "0" ? 0 : 1;
-        m.BrushColor = ReadColor(p, section, "Brush Color");
-        m.TextString = ReadText(p, section, "Text String");
-        m.Picture = ReadText(p, section, "Picture");
-        m.Position = ReadText(p, section, "Position");
-        m.PositionType = p.ReadInteger(section, "Position Type", 0);
-        m.OffsetX = p.ReadInteger(section, "Offset X", 0);
-        m.OffsetY = p.ReadInteger(section, "Offset Y", 0);
-        m.TileSpaceX = p.ReadInteger(section, "Tile Space X", 0);
-        m.TileSpaceY = p.ReadInteger(section, "Tile Space Y", 0);
-        m.AutoFitSize = p.ReadInteger(section, "Auto Fit Size", 0);
-        m.Background = p.ReadBool(section, "background", false);
-        m.Angle = p.ReadInteger(section, "angle", 0);
-        m.FlipH = p.ReadBool(section, "flipH", false);
-        m.FlipV = p.ReadBool(section, "flipV", false);
-        m.Outline = p.ReadBool(section, "outline", false);
-        m.OutlineColor = ReadColor(p, section, "OutlineColor");
-        m.OutlineSize = p.ReadInteger(section, "sizeOutline", 0);
-        m.Volume = p.ReadBool(section, "volume", false);
-        m.VolumeColor = ReadColor(p, section, "VolumeColor");
-        m.VolumeSize = p.ReadInteger(section, "sizeVolume", 0);
-        m.VolumeAngle = p.ReadInteger(section, "angleVolume", 0);
-        m.Shadow = p.ReadBool(section, "shadow", false);
-        m.ShadowColor = ReadColor(p, section, "ShadowColor");
-        m.ShadowOffset = p.ReadInteger(section, "offsetShadow", 0);
-        m.ShadowAngle = p.ReadInteger(section, "angleShadow", 0);
-        m.ShadowOffsetX = p.ReadInteger(section, "shadowOffsetX", 3);
-        m.ShadowOffsetY = p.ReadInteger(section, "shadowOffsetY", 3);
-        m.ShadowRadius = p.ReadInteger(section, "shadowRadius", 3);
+        for (const ProjectKey& key : kKeys) ReadKey(key, p, section, m);
         list.push_back(std::move(m));
     }
     return list;

@@ -11,17 +11,8 @@
 
 namespace velmora::marks {
 
-// The keys of one section in the order they are written.
-inline constexpr const char* kProjectKeys[35] = {
-    "Type",         "Font Name",     "Font Style",    "Font Size",     "Font Color",   "Font Opacity",
-    "Brush Style",  "Brush Color",   "Text String",   "Picture",       "Position",     "angle",
-    "flipH",        "flipV",         "Position Type", "Offset X",      "Offset Y",     "Tile Space X",
-    "Tile Space Y", "Auto Fit Size", "background",    "outline",       "OutlineColor", "sizeOutline",
-    "volume",       "VolumeColor",   "sizeVolume",    "angleVolume",   "shadow",       "ShadowColor",
-    "offsetShadow", "angleShadow",   "shadowOffsetX", "shadowOffsetY", "shadowRadius"};
-
+// What a key's value is: it decides how the value is read and how `show` prints it.
 enum class ValueKind { Text, Integer, Boolean, Color };
-ValueKind KindOfKey(const std::string& key);
 
 // The style word of a font: "", "fsItalic", "fsBold" or "fsBold fsItalic".
 std::string StyleWord(const FontSpec& font);
@@ -33,7 +24,7 @@ struct KeyValue {
     std::string text;
     std::int64_t number = 0;
 };
-// The 35 keys of a record, in file order.
+// The keys of a record (the 32 of the program's files, then the three shadow keys), in file order.
 std::vector<KeyValue> MarkValues(const Marks& mark);
 
 // Reads every section, in file order, with the defaults of missing or malformed values.

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -20,10 +19,6 @@
 namespace velmora::marks {
 
 namespace {
-
-int Saturate(std::int64_t v) {
-    return int(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
 
 int WidthFor(int height) { return static_cast<int>(std::trunc(0.45 * double(height))); }
 
@@ -45,7 +40,7 @@ void AutoFitFont(RenderState& s) {
     key.face = LogFontFace(s.ChosenFont.face);
     key.weight = s.FontWeight;
     key.italic = s.FontItalic;
-    key.target = Saturate(target);
+    key.target = ClampToInt(target);
     key.bound = bound;
     if (const RenderState::FitMemo* memo = s.FindFit(key)) {
         // Same inputs, same search: go straight to its result.
@@ -245,8 +240,8 @@ void SizeBox(RenderState& s, const std::string& textString) {
         cy = s.PictureView.Picture().Height();
         margin = 10;
     }
-    if (s.ImageWidth < cx) cx = Saturate(std::int64_t(s.ImageWidth) - margin);
-    if (s.ImageHeight < cy) cy = Saturate(std::int64_t(s.ImageHeight) - margin);
+    if (s.ImageWidth < cx) cx = ClampToInt(std::int64_t(s.ImageWidth) - margin);
+    if (s.ImageHeight < cy) cy = ClampToInt(std::int64_t(s.ImageHeight) - margin);
     s.TextExtent = {cx, cy};
     s.CurrentLayer.bitmap.Resize(cx, cy, s.BrushColor);
 }
@@ -278,8 +273,8 @@ void PlaceLayer(RenderState& s) {
         if (IsText(s)) x = (W - cx) / 2, y = (H - cy) / 2;
         else x = ox, y = oy;
     }
-    s.LayerPosX = Saturate(x);
-    s.LayerPosY = Saturate(y);
+    s.LayerPosX = ClampToInt(x);
+    s.LayerPosY = ClampToInt(y);
 }
 
 namespace {

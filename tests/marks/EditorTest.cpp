@@ -92,7 +92,9 @@ TEST(MarksEditor, EditorAndRecordRenderTheSameLayer) {
     };
     const Marks cases[] = {
         mark([](Marks&) {}),
-        mark([](Marks& m) { m.Font.bold = m.Font.italic = true, m.Position = "RightDown", m.Outline = true; }),
+        mark([](Marks& m) {
+            m.Font.bold = m.Font.italic = true, m.Position = "RightDown", m.Outline = true;
+        }),
         mark([](Marks& m) { m.PositionType = 1, m.TileSpaceX = -4, m.Volume = true, m.VolumeAngle = 400; }),
         mark([](Marks& m) { m.AutoFitSize = 1, m.Shadow = true, m.ShadowRadius = 5, m.ShadowOffsetX = -4; }),
         mark([](Marks& m) { m.Angle = 33, m.FlipH = true, m.Background = true, m.FontOpacity = 127; }),
