@@ -309,6 +309,7 @@ ByteBuffer EncodeBmp(const Bitmap& image, const SaveOptions&) {
 
 }  // namespace
 
-const Codec kBmpCodec{"bmp", SniffBmp, DecodeBmp, EncodeBmp};
+constexpr const char* kBmpExtensions[] = {"bmp"};
+const Codec kBmpCodec{"bmp", "BMP", kBmpExtensions, SniffBmp, DecodeBmp, EncodeBmp};
 
 }  // namespace velmora::codecs

@@ -15,8 +15,13 @@ namespace velmora::codecs {
 using Bytes = std::span<const std::uint8_t>;
 using ByteBuffer = std::vector<std::uint8_t>;
 
+// A format file declares its codec: what it is called, which file extensions are its own, and
+// what it can do. Codecs.cpp lists the codecs; the extension lookups and ImageFormats() follow
+// from these declarations.
 struct Codec {
-    const char* name;  // short name, as in ImageMetadata::format
+    const char* name;                         // short name, as in ImageMetadata::format
+    const char* formatName;                   // as a user knows it: "JPEG", "JPEG 2000"
+    std::span<const char* const> extensions;  // lower case, without dot; each belongs to one codec
     bool (*sniff)(Bytes bytes);                                          // null: no signature
     LoadedImage (*decode)(Bytes bytes);                                  // null: cannot read
     ByteBuffer (*encode)(const Bitmap& image, const SaveOptions& opts);  // null: cannot write

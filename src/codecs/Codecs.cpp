@@ -10,6 +10,7 @@
 #include <mutex>
 #include <new>
 #include <unordered_set>
+#include <utility>
 
 #include "codecs/CodecInternal.h"
 #include "ini/AtomicFile.h"
@@ -22,21 +23,11 @@ void Fail(const std::string& reason) { throw Error(reason); }
 
 namespace {
 
-// Order matters only for sniffing: formats with a signature first, TGA (none) last.
+// Every codec, in the order their signatures are tried: those with one first, TGA (none) last.
+// ImageFormats() lists them in this order too.
 constexpr std::array<const Codec*, 9> kCodecs = {&kJpegCodec, &kPngCodec,  &kGifCodec,
                                                   &kTiffCodec, &kBmpCodec,  &kJp2Codec,
                                                   &kPnmCodec,  &kWebpCodec, &kTgaCodec};
-
-struct ExtensionEntry {
-    const char* extension;
-    const char* codec;
-};
-constexpr ExtensionEntry kExtensions[] = {
-    {"jpg", "jpeg"}, {"jpeg", "jpeg"}, {"jpe", "jpeg"}, {"png", "png"},  {"gif", "gif"},
-    {"tif", "tiff"}, {"tiff", "tiff"}, {"bmp", "bmp"},  {"tga", "tga"},  {"jp2", "jp2"},
-    {"j2k", "jp2"},  {"j2c", "jp2"},   {"jpc", "jp2"},  {"pbm", "pnm"},  {"pgm", "pnm"},
-    {"ppm", "pnm"},  {"pnm", "pnm"},   {"webp", "webp"},
-};
 
 std::string NormalizeExtension(std::string_view ext) {
     if (!ext.empty() && ext.front() == '.') ext.remove_prefix(1);
@@ -54,9 +45,10 @@ std::string ExtensionOf(std::string_view name) {
 }
 
 const Codec* CodecForExtension(std::string_view ext) {
-    std::string e = NormalizeExtension(ext);
-    for (const auto& entry : kExtensions)
-        if (e == entry.extension) return FindCodec(entry.codec);
+    const std::string e = NormalizeExtension(ext);
+    for (const Codec* c : kCodecs)
+        for (const char* own : c->extensions)
+            if (e == own) return c;
     return nullptr;
 }
 
@@ -199,14 +191,12 @@ void SaveImageFile(const Bitmap& image, const std::filesystem::path& path, const
 
 namespace {
 std::vector<ImageFormat> MakeFormats() {
-    return {
-        {"JPEG", {"jpg", "jpeg", "jpe"}, true, true}, {"PNG", {"png"}, true, true},
-        {"GIF", {"gif"}, true, true},                 {"TIFF", {"tif", "tiff"}, true, true},
-        {"BMP", {"bmp"}, true, true},                 {"TGA", {"tga"}, true, true},
-        {"WebP", {"webp"}, true, true},
-        {"JPEG 2000", {"jp2", "j2k", "j2c", "jpc"}, true, false},
-        {"PNM", {"pbm", "pgm", "ppm", "pnm"}, true, false},
-    };
+    std::vector<ImageFormat> formats;
+    for (const Codec* c : kCodecs) {
+        std::vector<std::string> extensions(c->extensions.begin(), c->extensions.end());
+        formats.push_back({c->formatName, std::move(extensions), c->decode != nullptr, c->encode != nullptr});
+    }
+    return formats;
 }
 }  // namespace
 

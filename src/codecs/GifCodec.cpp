@@ -248,6 +248,7 @@ ByteBuffer EncodeGif(const Bitmap& image, const SaveOptions&) {
 
 }  // namespace
 
-const Codec kGifCodec{"gif", SniffGif, DecodeGif, EncodeGif};
+constexpr const char* kGifExtensions[] = {"gif"};
+const Codec kGifCodec{"gif", "GIF", kGifExtensions, SniffGif, DecodeGif, EncodeGif};
 
 }  // namespace velmora::codecs

@@ -162,6 +162,7 @@ LoadedImage DecodeJp2(Bytes bytes) {
 
 }  // namespace
 
-const Codec kJp2Codec{"jp2", SniffJp2, DecodeJp2, nullptr};
+constexpr const char* kJp2Extensions[] = {"jp2", "j2k", "j2c", "jpc"};
+const Codec kJp2Codec{"jp2", "JPEG 2000", kJp2Extensions, SniffJp2, DecodeJp2, nullptr};
 
 }  // namespace velmora::codecs

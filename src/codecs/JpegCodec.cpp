@@ -238,6 +238,7 @@ ByteBuffer EncodeJpeg(const Bitmap& image, const SaveOptions& options) {
 
 }  // namespace
 
-const Codec kJpegCodec{"jpeg", SniffJpeg, DecodeJpeg, EncodeJpeg};
+constexpr const char* kJpegExtensions[] = {"jpg", "jpeg", "jpe"};
+const Codec kJpegCodec{"jpeg", "JPEG", kJpegExtensions, SniffJpeg, DecodeJpeg, EncodeJpeg};
 
 }  // namespace velmora::codecs

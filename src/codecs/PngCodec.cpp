@@ -176,6 +176,7 @@ ByteBuffer EncodePng(const Bitmap& image, const SaveOptions& options) {
 
 }  // namespace
 
-const Codec kPngCodec{"png", SniffPng, DecodePng, EncodePng};
+constexpr const char* kPngExtensions[] = {"png"};
+const Codec kPngCodec{"png", "PNG", kPngExtensions, SniffPng, DecodePng, EncodePng};
 
 }  // namespace velmora::codecs

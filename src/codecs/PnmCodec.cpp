@@ -138,6 +138,7 @@ LoadedImage DecodePnm(Bytes bytes) {
 
 }  // namespace
 
-const Codec kPnmCodec{"pnm", SniffPnm, DecodePnm, nullptr};
+constexpr const char* kPnmExtensions[] = {"pbm", "pgm", "ppm", "pnm"};
+const Codec kPnmCodec{"pnm", "PNM", kPnmExtensions, SniffPnm, DecodePnm, nullptr};
 
 }  // namespace velmora::codecs

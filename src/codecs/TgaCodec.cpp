@@ -157,6 +157,7 @@ ByteBuffer EncodeTga(const Bitmap& image, const SaveOptions&) {
 
 }  // namespace
 
-const Codec kTgaCodec{"tga", nullptr, DecodeTga, EncodeTga};
+constexpr const char* kTgaExtensions[] = {"tga"};
+const Codec kTgaCodec{"tga", "TGA", kTgaExtensions, nullptr, DecodeTga, EncodeTga};
 
 }  // namespace velmora::codecs

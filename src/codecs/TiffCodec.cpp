@@ -342,6 +342,7 @@ ByteBuffer EncodeTiff(const Bitmap& image, const SaveOptions& options) {
 
 }  // namespace
 
-const Codec kTiffCodec{"tiff", SniffTiff, DecodeTiff, EncodeTiff};
+constexpr const char* kTiffExtensions[] = {"tif", "tiff"};
+const Codec kTiffCodec{"tiff", "TIFF", kTiffExtensions, SniffTiff, DecodeTiff, EncodeTiff};
 
 }  // namespace velmora::codecs

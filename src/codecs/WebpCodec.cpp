@@ -59,6 +59,7 @@ ByteBuffer EncodeWebp(const Bitmap& image, const SaveOptions& options) {
 
 }  // namespace
 
-const Codec kWebpCodec{"webp", SniffWebp, DecodeWebp, EncodeWebp};
+constexpr const char* kWebpExtensions[] = {"webp"};
+const Codec kWebpCodec{"webp", "WebP", kWebpExtensions, SniffWebp, DecodeWebp, EncodeWebp};
 
 }  // namespace velmora::codecs

@@ -123,12 +123,19 @@ TEST(Codecs, ContentWinsOverExtensionAndExtensionIsTheFallback) {
 }
 
 TEST(Codecs, RegistryListsReadableAndWritableFormats) {
-    std::set<std::string> writable, readable;
-    for (const ImageFormat& f : ImageFormats())
+    std::set<std::string> writable, readable, names;
+    std::size_t extensions = 0;
+    for (const ImageFormat& f : ImageFormats()) {
+        names.insert(f.name);
         for (const auto& ext : f.extensions) {
+            ++extensions;
             if (f.canRead) readable.insert(ext);
             if (f.canWrite) writable.insert(ext);
         }
+    }
+    EXPECT_EQ(names,
+              (std::set<std::string>{"BMP", "GIF", "JPEG", "JPEG 2000", "PNG", "PNM", "TGA", "TIFF", "WebP"}));
+    EXPECT_EQ(readable.size(), extensions);  // every format readable, no extension claimed twice
     EXPECT_EQ(writable, (std::set<std::string>{"bmp", "jpg", "jpeg", "jpe", "gif", "png", "tga", "tif", "tiff", "webp"}));
     for (const char* ext : {"jp2", "j2k", "j2c", "jpc", "pbm", "pgm", "ppm", "pnm"}) {
         EXPECT_TRUE(readable.count(ext)) << ext;
