@@ -1,5 +1,5 @@
 #pragma once
-// Decoded picture watermarks, shared read-only between every editor state that renders them: the
+// Decoded picture watermarks, shared read-only between every renderer state that shows them: the
 // workers of a run hold one decode of each picture between them, not one each.
 #include <cstdint>
 #include <filesystem>
@@ -22,7 +22,7 @@ public:
     // be read.
     Picture Load(const std::string& path);
 
-    // The store every editor state uses unless given another.
+    // The store every renderer state uses unless given another.
     static PictureStore& Shared();
 
 private:

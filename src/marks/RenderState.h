@@ -102,7 +102,7 @@ public:
     int FontWeight = 0;
     int FitHeight = 8;
     Bitmap TileCell;
-    // The current layer of the editor's view: what a render produces.
+    // What a render produces (in the editor, the current layer of its view).
     Layer CurrentLayer;
 
     // Drawing fonts made during renders, kept so that the same description is made only once.
