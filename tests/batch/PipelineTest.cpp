@@ -43,6 +43,16 @@ TEST(BatchNames, OutputPathKeepsTheNameOrTakesTheBaseName) {
     EXPECT_EQ(OutputPath("/r/out", "/s/a.jpg", "source"), fs::path("/r/out/a.jpg"));
 }
 
+// The run offers its output formats by name; each must be one the codecs declare they write.
+TEST(BatchNames, EveryOutputFormatIsWritable) {
+    for (std::string_view format : kOutputFormats) {
+        EXPECT_TRUE(IsOutputFormat(format)) << format;
+        EXPECT_TRUE(IsWritableExtension(format)) << format;
+    }
+    EXPECT_TRUE(IsOutputFormat("source"));
+    EXPECT_FALSE(IsOutputFormat("jp2"));
+}
+
 namespace {
 struct TempDir {
     fs::path path = fs::temp_directory_path() / ("velmora_batch_" + std::to_string(::getpid()));
