@@ -111,7 +111,8 @@ DialogFont FontOf(const Marks& m) {
 // The angle spin edit holds 0..360 and its change handler copies its value back.
 int SpinEditAngle(int angle) { return std::clamp(angle, 0, 360); }
 
-// The record's values the renderer keeps itself (not the controls'), then the box and the place.
+// The record's values that only the renderer state holds (the editor's controls hold the others
+// and ApplyControls copies them in), then the box sized and the layer placed.
 void LoadRenderValues(RenderState& r, const Marks& m) {
     r.WorkFont = FromDialog(r.ChosenFont);
     r.FontColor = m.Font.color;
