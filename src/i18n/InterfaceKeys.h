@@ -148,6 +148,12 @@ inline constexpr std::array kInterfaceKeys = std::to_array<std::string_view>({
     "StringError",
     "StringSettingsNotSaved",
     "StringNotANumber",
+    // Added texts of the result preview's save: the save dialog's title, the question before a
+    // file is replaced ("%1" the path) and the note when the image could not be written ("%1" the
+    // reason, which names the file).
+    "StringPreviewSaveTitle",
+    "StringReplaceFile",
+    "StringImageNotSaved",
 });
 
 static_assert(kInterfaceKeys.size() >= kDesignedKeyCount);

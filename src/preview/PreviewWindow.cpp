@@ -1,0 +1,426 @@
+#include "preview/PreviewWindow.h"
+
+#include <QActionGroup>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QThreadPool>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "codecs/Codecs.h"
+#include "i18n/Language.h"
+#include "imaging/Adjust.h"
+#include "imaging/Compose.h"
+#include "imaging/Resample.h"
+#include "ini/Error.h"
+#include "preview/PreviewView.h"
+#include "preview/QtImage.h"
+#include "widgets/Dialogs.h"
+#include "widgets/ErrorHook.h"
+
+namespace velmora::preview {
+
+using widgets::Guarded;
+
+const QString PreviewWindow::kPrintTitle = QStringLiteral("Print Images");
+
+namespace {
+
+// The desktop's icon when its theme has one, else the glyph drawn in the interface font.
+QIcon MakeIcon(const char* themeName, const QString& glyph) {
+    QIcon themed = QIcon::fromTheme(QString::fromLatin1(themeName));
+    if (!themed.isNull()) return themed;
+    QPixmap pixmap(40, 40);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font = painter.font();
+    font.setPixelSize(30);
+    painter.setFont(font);
+    painter.setPen(QColor(40, 40, 40));
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
+    return QIcon(pixmap);
+}
+
+Rect Scale(const Rect& r, double factor) {
+    const int x0 = int(std::floor(r.x * factor)), y0 = int(std::floor(r.y * factor));
+    const int x1 = int(std::ceil((r.x + r.width) * factor)), y1 = int(std::ceil((r.y + r.height) * factor));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+PreviewWindow::PreviewWindow(PreviewHost& host, widgets::Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), host_(host), dialogs_(dialogs) {
+    setObjectName("FormPreview");
+    setWindowTitle("Preview Image");
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    CreateToolBar();
+    column->addWidget(ToolBar1);
+
+    ImageDraw = new PreviewView(this);
+    column->addWidget(ImageDraw, 1);
+
+    PanelPreview = new QWidget(this);
+    PanelPreview->setObjectName("PanelPreview");
+    PanelPreview->setFixedHeight(kPanelHeight);
+    column->addWidget(PanelPreview);
+    const auto makeButton = [this](const char* name, const QString& caption) {
+        auto* button = new QPushButton(caption, PanelPreview);
+        button->setObjectName(name);
+        button->setGeometry(0, 15, 75, 25);
+        return button;
+    };
+    ButtonBack = makeButton("ButtonBack", "<---");
+    ButtonClose = makeButton("ButtonClose", "Close");
+    ButtonNext = makeButton("ButtonNext", "--->");
+
+    FormBrightness = new BrightnessDialog(*this, this);
+
+    connect(ImageDraw, &PreviewView::DoubleClicked, this, Guarded(this, [this] { ImageDrawDblClick(); }));
+    connect(ButtonBack, &QPushButton::clicked, this, Guarded(this, [this] { ButtonBackClick(); }));
+    connect(ButtonClose, &QPushButton::clicked, this, Guarded(this, [this] { ButtonCloseClick(); }));
+    connect(ButtonNext, &QPushButton::clicked, this, Guarded(this, [this] { ButtonNextClick(); }));
+
+    printer_.setDocName(kPrintTitle);
+}
+
+PreviewWindow::~PreviewWindow() = default;
+
+void PreviewWindow::CreateToolBar() {
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName("ToolBar1");
+    ToolBar1->setFixedHeight(kToolBarHeight);
+    ToolBar1->setIconSize(QSize(20, 20));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setContentsMargins(0, 0, 0, 0);
+    const auto add = [this](const char* name, const char* hint, const char* theme, const QString& glyph,
+                            void (PreviewWindow::*handler)()) {
+        QAction* action = ToolBar1->addAction(MakeIcon(theme, glyph), QString());
+        action->setObjectName(name);
+        action->setToolTip(hint);
+        connect(action, &QAction::triggered, this, Guarded(this, [this, handler] { (this->*handler)(); }));
+        if (QWidget* button = ToolBar1->widgetForAction(action)) {
+            button->setObjectName(name);
+            button->setFixedSize(28, 27);
+        }
+        return action;
+    };
+    tbSave = add("tbSave", "Save", "document-save", QString::fromUtf8("\u2b73"), &PreviewWindow::tbSaveClick);
+    tbPrint = add("tbPrint", "Print", "document-print", QString::fromUtf8("\u2399"), &PreviewWindow::tbPrintClick);
+    ToolBar1->addSeparator();
+    tbUndo = add("tbUndo", "Undo", "edit-undo", QString::fromUtf8("\u21b6"), &PreviewWindow::tbUndoClick);
+    tbCut = add("tbCut", "Cut", "edit-cut", QString::fromUtf8("\u2702"), &PreviewWindow::tbCutClick);
+    tbCopy = add("tbCopy", "Copy", "edit-copy", QString::fromUtf8("\u2398"), &PreviewWindow::tbCopyClick);
+    tbPaste = add("tbPaste", "Paste", "edit-paste", QString::fromUtf8("\u2397"), &PreviewWindow::tbPasteClick);
+    ToolBar1->addSeparator();
+    tbArrow = add("tbArrow", "Arrow", "", QString::fromUtf8("\u2196"), &PreviewWindow::tbArrowClick);
+    tbSelect = add("tbSelect", "Select", "edit-select", QString::fromUtf8("\u2b1a"), &PreviewWindow::tbSelectClick);
+    tbCrop = add("tbCrop", "Crop", "transform-crop", QString::fromUtf8("\u2317"), &PreviewWindow::tbCropClick);
+    ToolBar1->addSeparator();
+    tbBrightness = add("tbBrightness", "Adjust Brightness / Contrast", "display-brightness",
+                       QString::fromUtf8("\u263c"), &PreviewWindow::tbBrightnessClick);
+    tbRotateHor = add("tbRotateHor", "Flip Horizontally", "object-flip-horizontal", QString::fromUtf8("\u21c6"),
+                      &PreviewWindow::tbRotateHorClick);
+    tbRotateVer = add("tbRotateVer", "Flip Vertically", "object-flip-vertical", QString::fromUtf8("\u21c5"),
+                      &PreviewWindow::tbRotateVerClick);
+    tbRotate90 = add("tbRotate90", "Rotate 90\u00b0 CW", "object-rotate-right", QString::fromUtf8("\u21bb"),
+                     &PreviewWindow::tbRotate90Click);
+    ToolBar1->addSeparator();
+    tbZoomIn = add("tbZoomIn", "Zoom In", "zoom-in", "+", &PreviewWindow::tbZoomInClick);
+    tbZoomOut = add("tbZoomOut", "Zoom Out", "zoom-out", QString::fromUtf8("\u2212"), &PreviewWindow::tbZoomOutClick);
+
+    // Exactly one of the two mouse modes is pressed; the arrow when the window is made.
+    auto* modes = new QActionGroup(this);
+    modes->setExclusive(true);
+    for (QAction* mode : {tbArrow, tbSelect}) {
+        mode->setCheckable(true);
+        modes->addAction(mode);
+    }
+    tbArrow->setChecked(true);
+}
+
+void PreviewWindow::BindLanguage(i18n::Language& language) {
+    language.BindTitle("FormPreview->Caption", *this);
+    const std::pair<const char*, QAction*> hints[] = {
+        {"FormPreview->tbSave->Hint", tbSave},         {"FormPreview->tbPrint->Hint", tbPrint},
+        {"FormPreview->tbUndo->Hint", tbUndo},         {"FormPreview->tbCut->Hint", tbCut},
+        {"FormPreview->tbCopy->Hint", tbCopy},         {"FormPreview->tbPaste->Hint", tbPaste},
+        {"FormPreview->tbArrow->Hint", tbArrow},       {"FormPreview->tbSelect->Hint", tbSelect},
+        {"FormPreview->tbCrop->Hint", tbCrop},         {"FormPreview->tbBrightness->Hint", tbBrightness},
+        {"FormPreview->tbRotateHor->Hint", tbRotateHor}, {"FormPreview->tbRotateVer->Hint", tbRotateVer},
+        {"FormPreview->tbRotate90->Hint", tbRotate90}, {"FormPreview->tbZoomIn->Hint", tbZoomIn},
+        {"FormPreview->tbZoomOut->Hint", tbZoomOut}};
+    for (auto [key, action] : hints) {
+        language.Bind(
+            key, [action] { return action->toolTip(); },
+            [action](const QString& text) {
+                action->setToolTip(text);
+                action->setText(text);  // the name a screen reader gives the button
+            });
+    }
+    language.BindCaption("FormPreview->ButtonClose->Caption", *ButtonClose);
+    language.BindText("StringPreviewSaveTitle", StringSaveTitle);
+    language.BindText("StringReplaceFile", StringReplace);
+    language.BindText("StringImageNotSaved", StringNotSaved);
+    FormBrightness->BindLanguage(language);
+}
+
+void PreviewWindow::showEvent(QShowEvent* event) {
+    // No frame and no title bar, over the whole screen.
+    if (!event->spontaneous())
+        if (QScreen* desktop = screen()) setGeometry(desktop->geometry());
+    QDialog::showEvent(event);
+}
+
+void PreviewWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    FormResize();
+}
+
+void PreviewWindow::FormResize() {
+    const int left = (width() - ButtonClose->width()) / 2;
+    ButtonClose->move(left, ButtonClose->y());
+    ButtonBack->move(left - ButtonClose->width() - 10, ButtonBack->y());
+    ButtonNext->move(left + ButtonClose->width() + 10, ButtonNext->y());
+}
+
+void PreviewWindow::ShowLayers(LayerStack layers) {
+    image_.Open(std::move(layers));
+    ImageDraw->SetSelection(std::nullopt);
+    ImageDraw->FitToWindow();
+    Refresh();
+}
+
+void PreviewWindow::Refresh() {
+    ImageDraw->SetImage(image_.Composed());
+}
+
+std::optional<Rect> PreviewWindow::SelectionInImage() const {
+    return ImageDraw->Selection();
+}
+
+void PreviewWindow::ButtonCloseClick() {
+    close();
+}
+
+void PreviewWindow::ImageDrawDblClick() {
+    close();
+}
+
+void PreviewWindow::ButtonBackClick() {
+    host_.StepSource(-1);
+}
+
+void PreviewWindow::ButtonNextClick() {
+    host_.StepSource(+1);
+}
+
+void PreviewWindow::tbUndoClick() {
+    if (image_.Undo()) Refresh();
+}
+
+void PreviewWindow::tbRotateHorClick() {
+    image_.MirrorHorizontal();
+    Refresh();
+}
+
+void PreviewWindow::tbRotateVerClick() {
+    image_.MirrorVertical();
+    Refresh();
+}
+
+void PreviewWindow::tbRotate90Click() {
+    image_.RotateClockwise();
+    ImageDraw->SetSelection(std::nullopt);  // it would mark other pixels now
+    Refresh();
+}
+
+void PreviewWindow::tbCropClick() {
+    const auto selection = SelectionInImage();
+    if (!selection || !image_.Crop(*selection)) return;
+    ImageDraw->SetSelection(std::nullopt);
+    Refresh();
+}
+
+void PreviewWindow::ToClipboard(const Bitmap& picture) {
+    if (picture.Empty()) return;
+    QGuiApplication::clipboard()->setImage(ToQImage(picture));
+}
+
+void PreviewWindow::tbCutClick() {
+    const auto selection = SelectionInImage();
+    if (!selection) return;
+    // What the user sees goes to the clipboard, watermarks included; the photo loses the part.
+    ToClipboard(image_.ComposedPart(*selection));
+    if (image_.Fill(*selection, PreviewView::kBackground)) Refresh();
+}
+
+void PreviewWindow::tbCopyClick() {
+    const auto selection = SelectionInImage();
+    ToClipboard(selection ? image_.ComposedPart(*selection) : image_.Composed());
+}
+
+void PreviewWindow::tbPasteClick() {
+    const QImage picture = QGuiApplication::clipboard()->image();
+    if (picture.isNull()) return;
+    image_.Replace(FromQImage(picture));
+    ImageDraw->SetSelection(std::nullopt);
+    Refresh();
+}
+
+void PreviewWindow::tbArrowClick() {
+    tbArrow->setChecked(true);
+    ImageDraw->SetMouseMode(PreviewView::MouseMode::Arrow);
+}
+
+void PreviewWindow::tbSelectClick() {
+    tbSelect->setChecked(true);
+    ImageDraw->SetMouseMode(PreviewView::MouseMode::Select);
+}
+
+void PreviewWindow::tbZoomInClick() {
+    ImageDraw->SetZoom(ImageDraw->Zoom() + kZoomStep);
+}
+
+void PreviewWindow::tbZoomOutClick() {
+    ImageDraw->SetZoom(ImageDraw->Zoom() - kZoomStep);  // refused at 0 and below
+}
+
+QString PreviewWindow::SaveFilter() const {
+    QStringList entries;
+    for (const ImageFormat& format : ImageFormats()) {
+        if (!format.canWrite) continue;
+        QStringList patterns;
+        for (const std::string& extension : format.extensions) patterns << "*." + QString::fromStdString(extension);
+        entries << QString::fromStdString(format.name) + " (" + patterns.join(' ') + ")";
+    }
+    return entries.join(";;");
+}
+
+void PreviewWindow::tbSaveClick() {
+    const QString proposed = QDir(host_.CurrentFolder()).filePath(host_.CurrentFileName());
+    const auto chosen = dialogs_.SaveFile(this, StringSaveTitle, proposed, SaveFilter());
+    if (!chosen) return;
+    QString path = *chosen;
+    if (QFileInfo(path).suffix().isEmpty()) {
+        // A name without extension is saved in the format of the image shown.
+        path += "." + QFileInfo(host_.CurrentFileName()).suffix();
+        // The save dialog asked about the name typed, not about this one.
+        if (QFileInfo::exists(path) &&
+            dialogs_.Message(this, QMessageBox::Question, StringSaveTitle, StringReplace.arg(path),
+                             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            return;
+    }
+    Bitmap merged = image_.Composed();
+    SaveOptions options;
+    options.jpegQuality = host_.JpegQuality();
+    try {
+        SaveImageFile(merged, path.toStdString(), options);
+    } catch (const std::exception& error) {
+        // The old file, if any, is still there: the write replaces it only once complete.
+        dialogs_.Message(this, QMessageBox::Warning, StringSaveTitle,
+                         StringNotSaved.arg(QString::fromUtf8(error.what())));
+        return;
+    }
+    image_.TakeMerged(std::move(merged));
+}
+
+void PreviewWindow::tbPrintClick() {
+    printer_.setDocName(kPrintTitle);
+    if (!dialogs_.Print(this, printer_)) return;
+    const QImage picture = ToQImage(image_.Composed());
+    QPainter painter;
+    if (!painter.begin(&printer_)) throw Error("The printer could not be started");
+    // The whole image on the page, as large as it fits with its proportions.
+    const QRect page = painter.viewport();
+    QSize size = picture.size();
+    size.scale(page.size(), Qt::KeepAspectRatio);
+    const QRect target(page.x() + (page.width() - size.width()) / 2, page.y() + (page.height() - size.height()) / 2,
+                       size.width(), size.height());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, picture);
+    painter.end();
+}
+
+void PreviewWindow::tbBrightnessClick() {
+    image_.DiscardUndo();
+    host_.ApplyLanguage();
+
+    Adjusting adjusting;
+    const Layer& photo = image_.Photo();
+    adjusting.unadjusted = photo.bitmap;
+    adjusting.area = ClipRect(ImageDraw->VisibleArea(), image_.Width(), image_.Height());
+    if (adjusting.area.Empty()) adjusting.area = {0, 0, image_.Width(), image_.Height()};
+    // While the sliders move, the part shown is adjusted at the size it is shown.
+    const double factor = std::min(ImageDraw->Zoom(), 100.0) / 100.0;
+    const Rect& area = adjusting.area;
+    const int w = std::max(1, int(std::lround(area.width * factor)));
+    const int h = std::max(1, int(std::lround(area.height * factor)));
+    if (!photo.bitmap.Empty()) {
+        adjusting.base = Resampled(Crop(photo.bitmap, area.x, area.y, area.width, area.height), w, h);
+        if (image_.Stack().Count() > 1) {
+            LayerStack marks = image_.Stack();
+            marks.Base().bitmap.SetAlpha(0);
+            Bitmap overlay = MergeStack(std::move(marks)).bitmap;
+            adjusting.marks.bitmap = Resampled(Crop(overlay, area.x, area.y, area.width, area.height), w, h);
+        }
+    }
+    if (auto selection = SelectionInImage()) {
+        adjusting.selection = selection;
+        const Rect shifted{selection->x - area.x, selection->y - area.y, selection->width, selection->height};
+        adjusting.liveSelection = Scale(shifted, double(w) / area.width);
+    }
+    adjusting_ = std::move(adjusting);
+    struct EndAdjusting {
+        std::optional<Adjusting>& adjusting;
+        ~EndAdjusting() { adjusting.reset(); }
+    } end{adjusting_};
+    dialogs_.Exec(*FormBrightness);
+}
+
+void PreviewWindow::ApplyAdjustment(int brightness, int contrast, int saturation) {
+    if (!adjusting_ || adjusting_->base.Empty()) return;
+    adjusting_->values = {brightness, contrast, saturation};
+    Layer live;
+    live.bitmap = adjusting_->base;
+    AdjustBrightnessContrastSaturation(live.bitmap, brightness, contrast, saturation, adjusting_->liveSelection);
+    if (!adjusting_->marks.bitmap.Empty()) MergeInto(live, adjusting_->marks);
+    ImageDraw->ShowLive(live.bitmap, adjusting_->area);
+}
+
+void PreviewWindow::KeepAdjustment() {
+    if (!adjusting_ || !adjusting_->values) return;
+    const auto [b, c, s] = *adjusting_->values;
+    adjusting_->values.reset();
+    image_.Adjust(adjusting_->unadjusted, b, c, s, adjusting_->selection);
+    Refresh();
+}
+
+void PreviewWindow::Undo() {
+    if (adjusting_) {
+        // The photo itself has not been touched yet: only the reduced copy shown changed.
+        const bool shown = adjusting_->values.has_value();
+        adjusting_->values.reset();
+        if (shown) Refresh();
+        return;
+    }
+    tbUndoClick();
+}
+
+}  // namespace velmora::preview
