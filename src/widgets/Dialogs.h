@@ -40,7 +40,7 @@ class Dialogs {
     virtual QMessageBox::StandardButton Message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                                 const QString& text,
                                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok) = 0;
-    // The print dialog for `printer`; true when the user confirmed it.
+    // The print dialog for `printer`, titled after its job (docName); true when the user confirmed it.
     virtual bool Print(QWidget* parent, QPrinter& printer) = 0;
 
     // The program's own modal windows (editor, previews, about box, language chooser) are shown

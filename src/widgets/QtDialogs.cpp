@@ -70,6 +70,8 @@ QMessageBox::StandardButton QtDialogs::Message(QWidget* parent, QMessageBox::Ico
 
 bool QtDialogs::Print(QWidget* parent, QPrinter& printer) {
     QPrintDialog dialog(&printer, parent);
+    // The dialog is titled after the job it prints.
+    if (!printer.docName().isEmpty()) dialog.setWindowTitle(printer.docName());
     return dialog.exec() == QDialog::Accepted;
 }
 

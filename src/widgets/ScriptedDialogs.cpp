@@ -1,6 +1,7 @@
 #include "widgets/ScriptedDialogs.h"
 
 #include <QDialog>
+#include <QPrinter>
 
 namespace velmora::widgets {
 
@@ -102,8 +103,8 @@ QMessageBox::StandardButton ScriptedDialogs::Message(QWidget*, QMessageBox::Icon
     return QMessageBox::Ok;
 }
 
-bool ScriptedDialogs::Print(QWidget*, QPrinter&) {
-    asked_.push_back({"Print", {}, {}, {}, {}});
+bool ScriptedDialogs::Print(QWidget*, QPrinter& printer) {
+    asked_.push_back({"Print", printer.docName(), {}, {}, {}});
     return Next<bool>("Print").value_or(false);
 }
 

@@ -16,7 +16,7 @@ class ScriptedDialogs final : public Dialogs {
     struct Asked {
         QString kind;    // "OpenFiles", "OpenFile", "ChooseFolder", "SaveFile", "ChooseColor",
                          // "ChooseFont", "InputText", "Message", "Print", "Exec"
-        QString title;   // the window title (for Exec: the dialog's title)
+        QString title;   // the window title (for Exec: the dialog's title; for Print: the job)
         QString folder;  // start folder, or the proposed file of SaveFile
         QString filter;
         QString text;  // prompt and preset text, or the message
