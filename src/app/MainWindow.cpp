@@ -24,6 +24,7 @@
 #include "i18n/AboutBox.h"
 #include "i18n/LanguageChooser.h"
 #include "ini/Error.h"
+#include "preview/PreviewWindow.h"
 #include "ini/Numbers.h"
 #include "ini/Settings.h"
 #include "widgets/Dialogs.h"
@@ -104,6 +105,7 @@ MainWindow::MainWindow(ProgramPaths paths, widgets::Dialogs& dialogs, QWidget* p
         },
         this);
     FormAbout = new i18n::AboutBox(dialogs_, ProgramTitle(), this);
+    CreatePreview();
 
     BindLanguage();
     ConnectHandlers();
@@ -310,6 +312,7 @@ void MainWindow::BindLanguage() {
     l.BindText("StringSettingsNotSaved", StringSettingsNotSaved);
     l.BindText("StringNotANumber", StringNotANumber);
     FormAbout->BindLanguage(l);
+    FormPreview->BindLanguage(l);
 }
 
 void MainWindow::ConnectHandlers() {
@@ -318,6 +321,7 @@ void MainWindow::ConnectHandlers() {
     connect(MLangFrench, &QAction::triggered, this, Guarded(this, [this] { MLangFrenchClick(); }));
     connect(MLangRussian, &QAction::triggered, this, Guarded(this, [this] { MLangRussianClick(); }));
     connect(MAbout, &QAction::triggered, this, Guarded(this, [this] { MAboutClick(); }));
+    connect(ButtonPreview, &QPushButton::clicked, this, Guarded(this, [this] { ButtonPreviewClick(); }));
     for (QRadioButton* item : {RadioImagePercent, RadioImageWidth, RadioImageHeight}) {
         connect(item, &QRadioButton::toggled, this, [this](bool on) {
             if (on) widgets::ErrorHook::Run(this, [this] { RadioGroupImageSizeClick(); });

@@ -10,6 +10,7 @@
 
 #include "app/ProgramPaths.h"
 #include "i18n/Language.h"
+#include "imaging/Layer.h"
 #include "marks/Marks.h"
 
 class QAction;
@@ -33,6 +34,9 @@ namespace velmora::i18n {
 class AboutBox;
 class LanguageChooser;
 }  // namespace velmora::i18n
+namespace velmora::preview {
+class PreviewWindow;
+}
 
 namespace velmora::app {
 
@@ -166,6 +170,15 @@ class MainWindow : public QMainWindow {
     i18n::LanguageChooser* FormLanguage;
     i18n::AboutBox* FormAbout;
 
+    // The result preview (MainWindowPreview.cpp).
+    void ButtonPreviewClick();
+    void ImagePreviewDblClick();
+    // Opens the result preview modally on the main preview's layers (layer 0 the selected photo).
+    void OpenPreview(LayerStack layers);
+    // The main preview's layers for the selected row, as the result preview copies them.
+    LayerStack MainPreviewLayers() const;
+    preview::PreviewWindow* FormPreview;
+
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -173,6 +186,7 @@ class MainWindow : public QMainWindow {
   private:
     void CreateMenu();
     void CreateControls();
+    void CreatePreview();  // MainWindowPreview.cpp
     void BindLanguage();
     void ConnectHandlers();
     std::int32_t EditNumber(const QLineEdit& edit) const;

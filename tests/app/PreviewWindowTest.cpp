@@ -11,10 +11,12 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <filesystem>
 
 #include "AppTests.h"
 #include "ProgramFolder.h"
+#include "app/MainWindow.h"
 #include "batch/MarksRenderer.h"
 #include "codecs/Codecs.h"
 #include "i18n/Language.h"
@@ -467,6 +469,48 @@ class PreviewWindowTest : public QObject {
             QCOMPARE(slider->tickPosition(), QSlider::NoTicks);
         }
     }
+
+    // From the main window: the Preview button and a double click open the selected image with
+    // its watermarks; Next moves the list's selection.
+    void opensFromTheMainWindowAndStepsItsList() {
+        velmora::testing::ProgramFolder folder;
+        folder.Write("velmora.ini", "[Options]\nfirstStart=0\nLanguage=French\n");
+        ScriptedDialogs dialogs;
+        velmora::app::MainWindow window(folder.Paths(), dialogs);
+        const auto project = std::filesystem::path(VELMORA_SOURCE_DIR) / "data/projects/Sample.vlp";
+        window.MarksList = velmora::marks::LoadProject(project);
+        velmora::marks::ResolvePicturePaths(window.MarksList, project);
+        window.SourceFolder = QString::fromStdString(folder.Root().string());
+        for (const char* name : {"a.png", "b.png"}) {
+            velmora::SaveImageFile(Photo(name[0] == 'a' ? 60 : 50, 40), folder.Root() / name);
+            window.ListViewImages->addTopLevelItem(new QTreeWidgetItem(QStringList{name, "1 Kb"}));
+        }
+        window.ListViewImages->setCurrentItem(window.ListViewImages->topLevelItem(1));
+
+        QDoubleClick(window.ImagePreview);  // Preview disabled: nothing opens
+        QVERIFY(dialogs.AskedSoFar().empty());
+        window.ButtonPreview->setEnabled(true);
+        dialogs.Answer(ScriptedDialogs::DialogAction([&](QDialog& shown) {
+            auto& preview = dynamic_cast<PreviewWindow&>(shown);
+            QCOMPARE(preview.View().Image(), Composed(window.MainPreviewLayers()));
+            QCOMPARE(preview.Image().Stack().Count(), window.MarksList.size() + 1);
+            QCOMPARE(preview.Image().Width(), 50);
+            QCOMPARE(preview.ButtonClose->text(), QString("Fermer"));
+            QTest::mouseClick(preview.ButtonNext, Qt::LeftButton);  // b is the last row: back to a
+            QCOMPARE(window.ListViewImages->currentItem()->text(0), QString("a.png"));
+            QCOMPARE(preview.Image().Width(), 60);
+            QTest::mouseClick(preview.ButtonClose, Qt::LeftButton);
+        }));
+        QDoubleClick(window.ImagePreview);
+        QCOMPARE(dialogs.AskedSoFar().size(), std::size_t(1));
+        QVERIFY(!window.FormPreview->isVisible());
+        dialogs.Answer(ScriptedDialogs::DialogAction([](QDialog&) {}));
+        QTest::mouseClick(window.ButtonPreview, Qt::LeftButton);
+        QCOMPARE(dialogs.AskedSoFar().size(), std::size_t(2));
+    }
+
+  private:
+    static void QDoubleClick(QWidget* widget) { QTest::mouseDClick(widget, Qt::LeftButton, {}, QPoint(3, 3)); }
 };
 
 VELMORA_REGISTER_APP_TEST(PreviewWindowTest)
