@@ -167,11 +167,12 @@ void PreviewWindow::BindLanguage(i18n::Language& language) {
         {"FormPreview->tbRotate90->Hint", tbRotate90}, {"FormPreview->tbZoomIn->Hint", tbZoomIn},
         {"FormPreview->tbZoomOut->Hint", tbZoomOut}};
     for (auto [key, action] : hints) {
+        QWidget* button = ToolBar1->widgetForAction(action);
         language.Bind(
             key, [action] { return action->toolTip(); },
-            [action](const QString& text) {
+            [action, button](const QString& text) {
                 action->setToolTip(text);
-                action->setText(text);  // the name a screen reader gives the button
+                if (button) button->setAccessibleName(text);  // the buttons show only icons
             });
     }
     language.BindCaption("FormPreview->ButtonClose->Caption", *ButtonClose);
