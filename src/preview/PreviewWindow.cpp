@@ -26,6 +26,7 @@
 #include "ini/Error.h"
 #include "preview/PreviewView.h"
 #include "preview/QtImage.h"
+#include "preview/ToolIcons.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorHook.h"
 
@@ -36,22 +37,6 @@ using widgets::Guarded;
 const QString PreviewWindow::kPrintTitle = QStringLiteral("Print Images");
 
 namespace {
-
-// The desktop's icon when its theme has one, else the glyph drawn in the interface font.
-QIcon MakeIcon(const char* themeName, const QString& glyph) {
-    QIcon themed = QIcon::fromTheme(QString::fromLatin1(themeName));
-    if (!themed.isNull()) return themed;
-    QPixmap pixmap(40, 40);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    QFont font = painter.font();
-    font.setPixelSize(30);
-    painter.setFont(font);
-    painter.setPen(QColor(40, 40, 40));
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
-    return QIcon(pixmap);
-}
 
 Rect Scale(const Rect& r, double factor) {
     const int x0 = int(std::floor(r.x * factor)), y0 = int(std::floor(r.y * factor));
@@ -109,9 +94,8 @@ void PreviewWindow::CreateToolBar() {
     ToolBar1->setMovable(false);
     ToolBar1->setFloatable(false);
     ToolBar1->setContentsMargins(0, 0, 0, 0);
-    const auto add = [this](const char* name, const char* hint, const char* theme, const QString& glyph,
-                            void (PreviewWindow::*handler)()) {
-        QAction* action = ToolBar1->addAction(MakeIcon(theme, glyph), QString());
+    const auto add = [this](const char* name, const char* hint, void (PreviewWindow::*handler)()) {
+        QAction* action = ToolBar1->addAction(ToolIcon(name), QString());
         action->setObjectName(name);
         action->setToolTip(hint);
         connect(action, &QAction::triggered, this, Guarded(this, [this, handler] { (this->*handler)(); }));
@@ -121,29 +105,25 @@ void PreviewWindow::CreateToolBar() {
         }
         return action;
     };
-    tbSave = add("tbSave", "Save", "document-save", QString::fromUtf8("\u2b73"), &PreviewWindow::tbSaveClick);
-    tbPrint = add("tbPrint", "Print", "document-print", QString::fromUtf8("\u2399"), &PreviewWindow::tbPrintClick);
+    tbSave = add("tbSave", "Save", &PreviewWindow::tbSaveClick);
+    tbPrint = add("tbPrint", "Print", &PreviewWindow::tbPrintClick);
     ToolBar1->addSeparator();
-    tbUndo = add("tbUndo", "Undo", "edit-undo", QString::fromUtf8("\u21b6"), &PreviewWindow::tbUndoClick);
-    tbCut = add("tbCut", "Cut", "edit-cut", QString::fromUtf8("\u2702"), &PreviewWindow::tbCutClick);
-    tbCopy = add("tbCopy", "Copy", "edit-copy", QString::fromUtf8("\u2398"), &PreviewWindow::tbCopyClick);
-    tbPaste = add("tbPaste", "Paste", "edit-paste", QString::fromUtf8("\u2397"), &PreviewWindow::tbPasteClick);
+    tbUndo = add("tbUndo", "Undo", &PreviewWindow::tbUndoClick);
+    tbCut = add("tbCut", "Cut", &PreviewWindow::tbCutClick);
+    tbCopy = add("tbCopy", "Copy", &PreviewWindow::tbCopyClick);
+    tbPaste = add("tbPaste", "Paste", &PreviewWindow::tbPasteClick);
     ToolBar1->addSeparator();
-    tbArrow = add("tbArrow", "Arrow", "", QString::fromUtf8("\u2196"), &PreviewWindow::tbArrowClick);
-    tbSelect = add("tbSelect", "Select", "edit-select", QString::fromUtf8("\u2b1a"), &PreviewWindow::tbSelectClick);
-    tbCrop = add("tbCrop", "Crop", "transform-crop", QString::fromUtf8("\u2317"), &PreviewWindow::tbCropClick);
+    tbArrow = add("tbArrow", "Arrow", &PreviewWindow::tbArrowClick);
+    tbSelect = add("tbSelect", "Select", &PreviewWindow::tbSelectClick);
+    tbCrop = add("tbCrop", "Crop", &PreviewWindow::tbCropClick);
     ToolBar1->addSeparator();
-    tbBrightness = add("tbBrightness", "Adjust Brightness / Contrast", "display-brightness",
-                       QString::fromUtf8("\u263c"), &PreviewWindow::tbBrightnessClick);
-    tbRotateHor = add("tbRotateHor", "Flip Horizontally", "object-flip-horizontal", QString::fromUtf8("\u21c6"),
-                      &PreviewWindow::tbRotateHorClick);
-    tbRotateVer = add("tbRotateVer", "Flip Vertically", "object-flip-vertical", QString::fromUtf8("\u21c5"),
-                      &PreviewWindow::tbRotateVerClick);
-    tbRotate90 = add("tbRotate90", "Rotate 90\u00b0 CW", "object-rotate-right", QString::fromUtf8("\u21bb"),
-                     &PreviewWindow::tbRotate90Click);
+    tbBrightness = add("tbBrightness", "Adjust Brightness / Contrast", &PreviewWindow::tbBrightnessClick);
+    tbRotateHor = add("tbRotateHor", "Flip Horizontally", &PreviewWindow::tbRotateHorClick);
+    tbRotateVer = add("tbRotateVer", "Flip Vertically", &PreviewWindow::tbRotateVerClick);
+    tbRotate90 = add("tbRotate90", "Rotate 90\u00b0 CW", &PreviewWindow::tbRotate90Click);
     ToolBar1->addSeparator();
-    tbZoomIn = add("tbZoomIn", "Zoom In", "zoom-in", "+", &PreviewWindow::tbZoomInClick);
-    tbZoomOut = add("tbZoomOut", "Zoom Out", "zoom-out", QString::fromUtf8("\u2212"), &PreviewWindow::tbZoomOutClick);
+    tbZoomIn = add("tbZoomIn", "Zoom In", &PreviewWindow::tbZoomInClick);
+    tbZoomOut = add("tbZoomOut", "Zoom Out", &PreviewWindow::tbZoomOutClick);
 
     // Exactly one of the two mouse modes is pressed; the arrow when the window is made.
     auto* modes = new QActionGroup(this);
