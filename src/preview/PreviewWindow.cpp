@@ -82,6 +82,7 @@ PreviewWindow::PreviewWindow(PreviewHost& host, widgets::Dialogs& dialogs, QWidg
     connect(ButtonNext, &QPushButton::clicked, this, Guarded(this, [this] { ButtonNextClick(); }));
 
     printer_.setDocName(kPrintTitle);
+    saver_.setMaxThreadCount(1);
 }
 
 PreviewWindow::~PreviewWindow() = default;
@@ -182,6 +183,7 @@ void PreviewWindow::FormResize() {
 }
 
 void PreviewWindow::ShowLayers(LayerStack layers) {
+    ++shownImage_;
     image_.Open(std::move(layers));
     ImageDraw->SetSelection(std::nullopt);
     ImageDraw->FitToWindow();
@@ -201,6 +203,7 @@ void PreviewWindow::ButtonCloseClick() {
 }
 
 void PreviewWindow::ImageDrawDblClick() {
+    if (saving_) return;  // the buttons wait for the save; so does the double click
     close();
 }
 
@@ -308,18 +311,38 @@ void PreviewWindow::tbSaveClick() {
                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
             return;
     }
-    Bitmap merged = image_.Composed();
+    auto merged = std::make_shared<Bitmap>(image_.Composed());
     SaveOptions options;
     options.jpegQuality = host_.JpegQuality();
-    try {
-        SaveImageFile(merged, path.toStdString(), options);
-    } catch (const std::exception& error) {
+    // Encoding a large photo takes a while: the window stays live, its controls wait.
+    saving_ = true;
+    ToolBar1->setEnabled(false);
+    PanelPreview->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    const int shown = shownImage_;
+    saver_.start([this, shown, merged, options, target = path.toStdString()] {
+        QString error;
+        try {
+            SaveImageFile(*merged, target, options);
+        } catch (const std::exception& failure) {
+            error = QString::fromUtf8(failure.what());
+        }
+        QMetaObject::invokeMethod(
+            this, [this, shown, merged, error] { SaveFinished(shown, merged, error); }, Qt::QueuedConnection);
+    });
+}
+
+void PreviewWindow::SaveFinished(int shownImage, std::shared_ptr<Bitmap> merged, const QString& error) {
+    saving_ = false;
+    ToolBar1->setEnabled(true);
+    PanelPreview->setEnabled(true);
+    unsetCursor();
+    if (!error.isEmpty()) {
         // The old file, if any, is still there: the write replaces it only once complete.
-        dialogs_.Message(this, QMessageBox::Warning, StringSaveTitle,
-                         StringNotSaved.arg(QString::fromUtf8(error.what())));
+        dialogs_.Message(this, QMessageBox::Warning, StringSaveTitle, StringNotSaved.arg(error));
         return;
     }
-    image_.TakeMerged(std::move(merged));
+    if (shownImage == shownImage_) image_.TakeMerged(std::move(*merged));
 }
 
 void PreviewWindow::tbPrintClick() {

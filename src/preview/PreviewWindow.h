@@ -5,6 +5,7 @@
 // of undo, copies, prints and saves the composed image. Handlers keep their documented names.
 #include <QDialog>
 #include <QPrinter>
+#include <QThreadPool>
 #include <array>
 #include <memory>
 #include <optional>
@@ -83,6 +84,8 @@ class PreviewWindow : public QDialog, private AdjustTarget {
     void tbZoomOutClick();
 
     const PreviewImage& Image() const { return image_; }
+    // A save is being written (off the interface thread; the tool bar and the buttons wait).
+    bool Saving() const { return saving_; }
     PreviewView& View() const { return *ImageDraw; }
     // Kept between prints, as a print dialog keeps its printer and settings.
     QPrinter& Printer() { return printer_; }
@@ -131,6 +134,7 @@ class PreviewWindow : public QDialog, private AdjustTarget {
     std::optional<Rect> SelectionInImage() const;
     void ToClipboard(const Bitmap& picture);
     QString SaveFilter() const;
+    void SaveFinished(int shownImage, std::shared_ptr<Bitmap> merged, const QString& error);
 
     PreviewHost& host_;
     widgets::Dialogs& dialogs_;
@@ -148,6 +152,10 @@ class PreviewWindow : public QDialog, private AdjustTarget {
         std::optional<std::array<int, 3>> values;
     };
     std::optional<Adjusting> adjusting_;
+    bool saving_ = false;
+    int shownImage_ = 0;  // counts the openings: a save finishing late merges only its own image
+    // Last, so that it is the first to go: its destruction waits for a save being written.
+    QThreadPool saver_;
 };
 
 }  // namespace velmora::preview

@@ -101,6 +101,11 @@ struct Fixture {
     Bitmap Shown() const { return window.View().Image(); }
     std::filesystem::path Path(const QString& name) const { return (dir.path() + "/" + name).toStdString(); }
     void Select(Rect r) { window.View().SetSelection(r); }
+    // Saves and waits for the file to be written.
+    void Save() {
+        window.tbSaveClick();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.Saving(), 30000);
+    }
     // Opens the brightness dialog and acts in it.
     void Brightness(const std::function<void(BrightnessDialog&)>& act) {
         dialogs.Answer(ScriptedDialogs::DialogAction([act](QDialog& d) { act(dynamic_cast<BrightnessDialog&>(d)); }));
@@ -337,7 +342,7 @@ class PreviewWindowTest : public QObject {
         f.host.quality = 80;
 
         f.dialogs.Answer(QString::fromStdString(f.Path("saved." + extension).string()));
-        f.window.tbSaveClick();
+        f.Save();
         QCOMPARE(f.dialogs.AskedSoFar().back().folder, QString::fromStdString(f.Path("photo.png").string()));
         QVERIFY(f.dialogs.AskedSoFar().back().filter.contains("*.tga"));
 
@@ -360,7 +365,7 @@ class PreviewWindowTest : public QObject {
         velmora::SaveImageFile(Photo(3, 3), old);
         for (const QString& target : {f.dir.path() + "/missing/folder/x.png", f.dir.path() + "/old.xyz"}) {
             f.dialogs.Answer(target);
-            f.window.tbSaveClick();
+            f.Save();
             const auto& asked = f.dialogs.AskedSoFar().back();
             QCOMPARE(asked.kind, QString("Message"));
             QVERIFY2(asked.text.contains(QFileInfo(target).fileName()), qPrintable(asked.text));
@@ -370,13 +375,13 @@ class PreviewWindowTest : public QObject {
         // A name typed without extension takes the shown image's; the file it names then is
         // replaced only when the user says so.
         f.dialogs.Answer(f.dir.path() + "/old").Answer(QMessageBox::No);
-        f.window.tbSaveClick();
+        f.Save();
         QCOMPARE(velmora::LoadBitmap(old), Photo(3, 3));
         f.dialogs.Answer(f.dir.path() + "/old").Answer(QMessageBox::Yes);
-        f.window.tbSaveClick();
+        f.Save();
         QCOMPARE(velmora::LoadBitmap(old), Composed(f.host.rows[0]));
         f.dialogs.Cancel();
-        f.window.tbSaveClick();  // cancelled: nothing
+        f.Save();  // cancelled: nothing
     }
 
     void printsOnePageNamedPrintImages() {
