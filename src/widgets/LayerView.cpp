@@ -43,6 +43,7 @@ LayerView::~LayerView() = default;
 
 void LayerView::SetStack(std::shared_ptr<const LayerStack> stack, QSize imageSize) {
     stack_ = std::move(stack);
+    photo_ = nullptr;
     base_ = {};
     baseScaled_ = {};
     layers_.clear();
@@ -82,7 +83,21 @@ void LayerView::UpdateLayer(std::shared_ptr<const LayerStack> stack, std::size_t
     viewport()->update();
 }
 
+void LayerView::ShowPhoto(std::shared_ptr<const Bitmap> photo) {
+    if (!stack_ || !photo || photo->Empty()) return;
+    photo_ = std::move(photo);
+    base_ = BaseImage(*photo_);
+    ScaleBase();
+    viewport()->update();
+}
+
 void LayerView::KeepBase() {
+    if (photo_) {
+        photo_ = nullptr;
+        MakeBase();
+        ScaleBase();
+        return;
+    }
     // An opaque photo is drawn from the snapshot's own pixels, so it follows the snapshot held
     // now; a converted one and the scaled copy stay as they are.
     if (!stack_->Base().bitmap.HasAlpha()) MakeBase();
@@ -136,16 +151,20 @@ void LayerView::RescaleCaches() {
     const double scale = DeviceScale();
     if (scale == cachedScale_) return;
     cachedScale_ = scale;
-    baseScaled_ = {};
-    if (!base_.isNull()) {
-        const QSize size(std::max(1, int(std::lround(imageSize_.width() * scale))),
-                         std::max(1, int(std::lround(imageSize_.height() * scale))));
-        // Only shrinking is worth a copy; larger sizes are drawn from the pixels themselves.
-        if (size.width() < base_.width() || size.height() < base_.height()) {
-            baseScaled_ = base_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        }
-    }
+    ScaleBase();
     for (LayerCache& cache : layers_) ScaleLayer(cache);
+}
+
+void LayerView::ScaleBase() {
+    baseScaled_ = {};
+    const double scale = DeviceScale();
+    if (base_.isNull()) return;
+    const QSize size(std::max(1, int(std::lround(imageSize_.width() * scale))),
+                     std::max(1, int(std::lround(imageSize_.height() * scale))));
+    // Only shrinking is worth a copy; larger sizes are drawn from the pixels themselves.
+    if (size.width() < base_.width() || size.height() < base_.height()) {
+        baseScaled_ = base_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
 }
 
 void LayerView::SetFitMode(FitMode mode) {

@@ -40,6 +40,11 @@ class LayerView : public QAbstractScrollArea {
     // The same photo and layers, only layer `index` (>= 1) re-rendered.
     void UpdateLayer(std::shared_ptr<const LayerStack> stack, std::size_t index);
     void Clear() { SetStack(nullptr); }
+    // While the photo alone changes faster than the stack can follow (a slider being dragged):
+    // `photo`, of any size, is shown stretched over the image in place of layer 0, under the
+    // layers of the stack shown. SetStack, SetLayers and UpdateLayer end it.
+    void ShowPhoto(std::shared_ptr<const Bitmap> photo);
+    bool ShowingPhoto() const { return photo_ != nullptr; }
 
     const std::shared_ptr<const LayerStack>& Stack() const { return stack_; }
     // The size of the image shown, in image pixels (0 × 0 without a stack).
@@ -89,6 +94,7 @@ class LayerView : public QAbstractScrollArea {
 
     void MakeBase();
     void KeepBase();
+    void ScaleBase();
     LayerCache MakeLayer(std::size_t index) const;
     void ScaleLayer(LayerCache& cache) const;
     void Relayout();
@@ -101,6 +107,7 @@ class LayerView : public QAbstractScrollArea {
     QSize imageSize_;
     QImage base_;        // layer 0 as Qt draws it (shares the bitmap's pixels when opaque)
     QImage baseScaled_;  // at the device scale when that is below 1
+    std::shared_ptr<const Bitmap> photo_;  // shown in place of layer 0 (ShowPhoto)
     std::vector<LayerCache> layers_;
     double cachedScale_ = 0;  // device scale the scaled copies were made for
 
