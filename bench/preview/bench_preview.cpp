@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     window.resize(1920, 1080);
     window.show();
     QApplication::processEvents();
-    QWidget& canvas = *window.View().widget();
+    QWidget& canvas = *window.View().viewport();
 
     std::vector<double> open, step, ok;
     for (int round = 0; round < 7; ++round) {

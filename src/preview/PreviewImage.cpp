@@ -6,44 +6,49 @@
 namespace velmora::preview {
 
 void PreviewImage::Open(LayerStack stack) {
-    stack_ = std::move(stack);
-    stack_.SetCurrent(0);
+    stack_ = std::make_shared<LayerStack>(std::move(stack));
+    stack_->SetCurrent(0);
     undo_.reset();
 }
 
+Bitmap& PreviewImage::EditPhoto() {
+    if (stack_.use_count() > 1) stack_ = std::make_shared<LayerStack>(*stack_);
+    return stack_->Base().bitmap;
+}
+
 void PreviewImage::SaveUndo() {
-    undo_ = stack_.Base().bitmap;
+    undo_ = stack_->Base().bitmap;
 }
 
 bool PreviewImage::Undo() {
     if (!undo_) return false;
-    stack_.Base().bitmap = std::move(*undo_);
+    EditPhoto() = std::move(*undo_);
     undo_.reset();
     return true;
 }
 
 void PreviewImage::MirrorHorizontal() {
     SaveUndo();
-    FlipHorizontal(stack_.Base().bitmap);
+    FlipHorizontal(EditPhoto());
 }
 
 void PreviewImage::MirrorVertical() {
     SaveUndo();
-    FlipVertical(stack_.Base().bitmap);
+    FlipVertical(EditPhoto());
 }
 
 void PreviewImage::RotateClockwise() {
-    Bitmap turned = RotateQuarterTurns(stack_.Base().bitmap, 1);
+    Bitmap turned = RotateQuarterTurns(stack_->Base().bitmap, 1);
     SaveUndo();
-    stack_.Base().bitmap = std::move(turned);
+    EditPhoto() = std::move(turned);
 }
 
 bool PreviewImage::Crop(const Rect& selection) {
     const Rect r = ClipRect(selection, Width(), Height());
     if (r.Empty()) return false;
-    Bitmap part = velmora::Crop(stack_.Base().bitmap, r.x, r.y, r.width, r.height);
+    Bitmap part = velmora::Crop(stack_->Base().bitmap, r.x, r.y, r.width, r.height);
     SaveUndo();
-    stack_.Base().bitmap = std::move(part);
+    EditPhoto() = std::move(part);
     return true;
 }
 
@@ -51,13 +56,13 @@ bool PreviewImage::Fill(const Rect& selection, Color color) {
     const Rect r = ClipRect(selection, Width(), Height());
     if (r.Empty()) return false;
     SaveUndo();
-    FillRect(stack_.Base().bitmap, r.x, r.y, r.width, r.height, color);
+    FillRect(EditPhoto(), r.x, r.y, r.width, r.height, color);
     return true;
 }
 
 void PreviewImage::Replace(Bitmap picture) {
     SaveUndo();
-    stack_.Base().bitmap = std::move(picture);
+    EditPhoto() = std::move(picture);
 }
 
 void PreviewImage::Adjust(const Bitmap& from, int brightness, int contrast, int saturation,
@@ -65,11 +70,11 @@ void PreviewImage::Adjust(const Bitmap& from, int brightness, int contrast, int 
     Bitmap adjusted = from;
     AdjustBrightnessContrastSaturation(adjusted, brightness, contrast, saturation, area);
     undo_ = from;
-    stack_.Base().bitmap = std::move(adjusted);
+    EditPhoto() = std::move(adjusted);
 }
 
 Bitmap PreviewImage::Composed() const {
-    return MergeStack(stack_).bitmap;
+    return MergeStack(*stack_).bitmap;
 }
 
 Bitmap PreviewImage::ComposedPart(const Rect& selection) const {
@@ -81,7 +86,7 @@ Bitmap PreviewImage::ComposedPart(const Rect& selection) const {
 void PreviewImage::TakeMerged(Bitmap merged) {
     Layer layer;
     layer.bitmap = std::move(merged);
-    stack_ = LayerStack(std::move(layer));
+    stack_ = std::make_shared<LayerStack>(std::move(layer));
     undo_.reset();
 }
 

@@ -4,6 +4,7 @@
 // and works on the photo alone; the watermark layers keep their bitmaps and positions over it.
 // What the preview shows, saves, prints and copies is Composed(): the layers merged as the core
 // merges them, each cut to the photo.
+#include <memory>
 #include <optional>
 
 #include "imaging/Geometry.h"
@@ -15,10 +16,12 @@ class PreviewImage {
   public:
     // A fresh image: layer 0 current, no undo copy (it belonged to the image shown before).
     void Open(LayerStack stack);
-    const LayerStack& Stack() const { return stack_; }
-    const Layer& Photo() const { return stack_.Base(); }
-    int Width() const { return stack_.Base().bitmap.Width(); }
-    int Height() const { return stack_.Base().bitmap.Height(); }
+    const LayerStack& Stack() const { return *stack_; }
+    // The layers as they are now, for a view to hold: an edit never changes a snapshot handed out.
+    std::shared_ptr<const LayerStack> Snapshot() const { return stack_; }
+    const Layer& Photo() const { return stack_->Base(); }
+    int Width() const { return stack_->Base().bitmap.Width(); }
+    int Height() const { return stack_->Base().bitmap.Height(); }
 
     bool HasUndo() const { return undo_.has_value(); }
     void DiscardUndo() { undo_.reset(); }
@@ -45,8 +48,10 @@ class PreviewImage {
 
   private:
     void SaveUndo();
+    // The photo to change; the layers are copied first when a snapshot of them is out.
+    Bitmap& EditPhoto();
 
-    LayerStack stack_;
+    std::shared_ptr<LayerStack> stack_ = std::make_shared<LayerStack>();
     std::optional<Bitmap> undo_;
 };
 

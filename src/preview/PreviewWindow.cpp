@@ -21,14 +21,13 @@
 #include "codecs/Codecs.h"
 #include "i18n/Language.h"
 #include "imaging/Adjust.h"
-#include "imaging/Compose.h"
 #include "imaging/Resample.h"
 #include "ini/Error.h"
-#include "preview/PreviewView.h"
 #include "preview/QtImage.h"
 #include "preview/ToolIcons.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorHook.h"
+#include "widgets/LayerView.h"
 
 namespace velmora::preview {
 
@@ -57,7 +56,12 @@ PreviewWindow::PreviewWindow(PreviewHost& host, widgets::Dialogs& dialogs, QWidg
     CreateToolBar();
     column->addWidget(ToolBar1);
 
-    ImageDraw = new PreviewView(this);
+    ImageDraw = new widgets::LayerView(this);
+    ImageDraw->setObjectName("ImageDraw");
+    ImageDraw->viewport()->setCursor(Qt::ArrowCursor);
+    QPalette background = ImageDraw->palette();
+    background.setColor(QPalette::Window, QColor(RedOf(kBackground), GreenOf(kBackground), BlueOf(kBackground)));
+    ImageDraw->setPalette(background);
     column->addWidget(ImageDraw, 1);
 
     PanelPreview = new QWidget(this);
@@ -76,7 +80,7 @@ PreviewWindow::PreviewWindow(PreviewHost& host, widgets::Dialogs& dialogs, QWidg
 
     FormBrightness = new BrightnessDialog(*this, this);
 
-    connect(ImageDraw, &PreviewView::DoubleClicked, this, Guarded(this, [this] { ImageDrawDblClick(); }));
+    connect(ImageDraw, &widgets::LayerView::DoubleClicked, this, Guarded(this, [this] { ImageDrawDblClick(); }));
     connect(ButtonBack, &QPushButton::clicked, this, Guarded(this, [this] { ButtonBackClick(); }));
     connect(ButtonClose, &QPushButton::clicked, this, Guarded(this, [this] { ButtonCloseClick(); }));
     connect(ButtonNext, &QPushButton::clicked, this, Guarded(this, [this] { ButtonNextClick(); }));
@@ -185,17 +189,19 @@ void PreviewWindow::FormResize() {
 void PreviewWindow::ShowLayers(LayerStack layers) {
     ++shownImage_;
     image_.Open(std::move(layers));
-    ImageDraw->SetSelection(std::nullopt);
-    ImageDraw->FitToWindow();
+    ImageDraw->ClearSelection();
+    ImageDraw->SetFitMode(widgets::LayerView::FitMode::ShrinkToFit);
     Refresh();
 }
 
 void PreviewWindow::Refresh() {
-    ImageDraw->SetImage(image_.Composed());
+    ImageDraw->SetStack(image_.Snapshot());
 }
 
 std::optional<Rect> PreviewWindow::SelectionInImage() const {
-    return ImageDraw->Selection();
+    const QRect selection = ImageDraw->Selection();
+    if (selection.isEmpty()) return std::nullopt;
+    return Rect{selection.x(), selection.y(), selection.width(), selection.height()};
 }
 
 void PreviewWindow::ButtonCloseClick() {
@@ -231,14 +237,14 @@ void PreviewWindow::tbRotateVerClick() {
 
 void PreviewWindow::tbRotate90Click() {
     image_.RotateClockwise();
-    ImageDraw->SetSelection(std::nullopt);  // it would mark other pixels now
+    ImageDraw->ClearSelection();  // it would mark other pixels now
     Refresh();
 }
 
 void PreviewWindow::tbCropClick() {
     const auto selection = SelectionInImage();
     if (!selection || !image_.Crop(*selection)) return;
-    ImageDraw->SetSelection(std::nullopt);
+    ImageDraw->ClearSelection();
     Refresh();
 }
 
@@ -252,7 +258,7 @@ void PreviewWindow::tbCutClick() {
     if (!selection) return;
     // What the user sees goes to the clipboard, watermarks included; the photo loses the part.
     ToClipboard(image_.ComposedPart(*selection));
-    if (image_.Fill(*selection, PreviewView::kBackground)) Refresh();
+    if (image_.Fill(*selection, kBackground)) Refresh();
 }
 
 void PreviewWindow::tbCopyClick() {
@@ -264,18 +270,18 @@ void PreviewWindow::tbPasteClick() {
     const QImage picture = QGuiApplication::clipboard()->image();
     if (picture.isNull()) return;
     image_.Replace(FromQImage(picture));
-    ImageDraw->SetSelection(std::nullopt);
+    ImageDraw->ClearSelection();
     Refresh();
 }
 
 void PreviewWindow::tbArrowClick() {
     tbArrow->setChecked(true);
-    ImageDraw->SetMouseMode(PreviewView::MouseMode::Arrow);
+    ImageDraw->SetSelecting(false);
 }
 
 void PreviewWindow::tbSelectClick() {
     tbSelect->setChecked(true);
-    ImageDraw->SetMouseMode(PreviewView::MouseMode::Select);
+    ImageDraw->SetSelecting(true);
 }
 
 void PreviewWindow::tbZoomInClick() {
@@ -367,28 +373,18 @@ void PreviewWindow::tbBrightnessClick() {
     host_.ApplyLanguage();
 
     Adjusting adjusting;
-    const Layer& photo = image_.Photo();
-    adjusting.unadjusted = photo.bitmap;
-    adjusting.area = ClipRect(ImageDraw->VisibleArea(), image_.Width(), image_.Height());
-    if (adjusting.area.Empty()) adjusting.area = {0, 0, image_.Width(), image_.Height()};
-    // While the sliders move, the part shown is adjusted at the size it is shown.
+    const Bitmap& photo = image_.Photo().bitmap;
+    adjusting.unadjusted = photo;
+    // While the sliders move, the photo is adjusted at the size it is shown at.
     const double factor = std::min(ImageDraw->Zoom(), 100.0) / 100.0;
-    const Rect& area = adjusting.area;
-    const int w = std::max(1, int(std::lround(area.width * factor)));
-    const int h = std::max(1, int(std::lround(area.height * factor)));
-    if (!photo.bitmap.Empty()) {
-        adjusting.base = Resampled(Crop(photo.bitmap, area.x, area.y, area.width, area.height), w, h);
-        if (image_.Stack().Count() > 1) {
-            LayerStack marks = image_.Stack();
-            marks.Base().bitmap.SetAlpha(0);
-            Bitmap overlay = MergeStack(std::move(marks)).bitmap;
-            adjusting.marks.bitmap = Resampled(Crop(overlay, area.x, area.y, area.width, area.height), w, h);
+    if (!photo.Empty()) {
+        const int w = std::max(1, int(std::lround(photo.Width() * factor)));
+        const int h = std::max(1, int(std::lround(photo.Height() * factor)));
+        adjusting.reduced = Resampled(photo, w, h);
+        if (auto selection = SelectionInImage()) {
+            adjusting.selection = selection;
+            adjusting.liveSelection = Scale(*selection, double(w) / photo.Width());
         }
-    }
-    if (auto selection = SelectionInImage()) {
-        adjusting.selection = selection;
-        const Rect shifted{selection->x - area.x, selection->y - area.y, selection->width, selection->height};
-        adjusting.liveSelection = Scale(shifted, double(w) / area.width);
     }
     adjusting_ = std::move(adjusting);
     struct EndAdjusting {
@@ -399,13 +395,11 @@ void PreviewWindow::tbBrightnessClick() {
 }
 
 void PreviewWindow::ApplyAdjustment(int brightness, int contrast, int saturation) {
-    if (!adjusting_ || adjusting_->base.Empty()) return;
+    if (!adjusting_ || adjusting_->reduced.Empty()) return;
     adjusting_->values = {brightness, contrast, saturation};
-    Layer live;
-    live.bitmap = adjusting_->base;
-    AdjustBrightnessContrastSaturation(live.bitmap, brightness, contrast, saturation, adjusting_->liveSelection);
-    if (!adjusting_->marks.bitmap.Empty()) MergeInto(live, adjusting_->marks);
-    ImageDraw->ShowLive(live.bitmap, adjusting_->area);
+    auto live = std::make_shared<Bitmap>(adjusting_->reduced);
+    AdjustBrightnessContrastSaturation(*live, brightness, contrast, saturation, adjusting_->liveSelection);
+    ImageDraw->ShowPhoto(std::move(live));
 }
 
 void PreviewWindow::KeepAdjustment() {

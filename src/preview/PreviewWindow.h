@@ -20,14 +20,13 @@ class QWidget;
 
 namespace velmora::widgets {
 class Dialogs;
-}
+class LayerView;
+}  // namespace velmora::widgets
 namespace velmora::i18n {
 class Language;
 }
 
 namespace velmora::preview {
-
-class PreviewView;
 
 // What the preview needs from the main window.
 class PreviewHost {
@@ -86,10 +85,12 @@ class PreviewWindow : public QDialog, private AdjustTarget {
     const PreviewImage& Image() const { return image_; }
     // A save is being written (off the interface thread; the tool bar and the buttons wait).
     bool Saving() const { return saving_; }
-    PreviewView& View() const { return *ImageDraw; }
+    widgets::LayerView& View() const { return *ImageDraw; }
     // Kept between prints, as a print dialog keeps its printer and settings.
     QPrinter& Printer() { return printer_; }
     static const QString kPrintTitle;
+    // The view's background, which Cut leaves behind.
+    static constexpr Color kBackground = kWhite;
 
     QToolBar* ToolBar1;
     QAction* tbSave;
@@ -107,7 +108,7 @@ class PreviewWindow : public QDialog, private AdjustTarget {
     QAction* tbRotate90;
     QAction* tbZoomIn;
     QAction* tbZoomOut;
-    PreviewView* ImageDraw;
+    widgets::LayerView* ImageDraw;
     QWidget* PanelPreview;
     QPushButton* ButtonBack;
     QPushButton* ButtonClose;
@@ -140,13 +141,11 @@ class PreviewWindow : public QDialog, private AdjustTarget {
     widgets::Dialogs& dialogs_;
     PreviewImage image_;
     QPrinter printer_;
-    // While the brightness dialog is open: the photo before it, a reduced copy of the part shown
-    // with the watermark layers reduced alike, and the values to apply when it closes.
+    // While the brightness dialog is open: the photo before it, a copy reduced to the size it is
+    // shown at, and the values to apply when it closes.
     struct Adjusting {
         Bitmap unadjusted;
-        Rect area;
-        Bitmap base;
-        Layer marks;
+        Bitmap reduced;
         std::optional<Rect> selection;      // in the photo
         std::optional<Rect> liveSelection;  // in the reduced copy
         std::optional<std::array<int, 3>> values;

@@ -25,9 +25,9 @@
 #include "imaging/Geometry.h"
 #include "marks/Project.h"
 #include "preview/BrightnessDialog.h"
-#include "preview/PreviewView.h"
 #include "preview/PreviewWindow.h"
 #include "preview/QtImage.h"
+#include "widgets/LayerView.h"
 #include "widgets/ScriptedDialogs.h"
 
 using velmora::Bitmap;
@@ -36,7 +36,7 @@ using velmora::LayerStack;
 using velmora::Rect;
 using velmora::preview::BrightnessDialog;
 using velmora::preview::PreviewHost;
-using velmora::preview::PreviewView;
+using velmora::widgets::LayerView;
 using velmora::preview::PreviewWindow;
 using velmora::widgets::ScriptedDialogs;
 
@@ -98,9 +98,10 @@ struct Fixture {
         window.ShowLayers(host.rows[0]);
     }
     const Bitmap& PhotoShown() const { return window.Image().Photo().bitmap; }
-    Bitmap Shown() const { return window.View().Image(); }
+    // What the view draws: its stack, merged as the core merges it.
+    Bitmap Shown() const { return velmora::MergeStack(*window.View().Stack()).bitmap; }
     std::filesystem::path Path(const QString& name) const { return (dir.path() + "/" + name).toStdString(); }
-    void Select(Rect r) { window.View().SetSelection(r); }
+    void Select(Rect r) { window.View().SetSelection(QRect(r.x, r.y, r.width, r.height)); }
     // Saves and waits for the file to be written.
     void Save() {
         window.tbSaveClick();
@@ -129,7 +130,7 @@ class PreviewWindowTest : public QObject {
         // The watermark is cut to the photo, as the core merges it.
         QCOMPARE(f.Shown(), Composed(f.host.rows[0]));
         QCOMPARE(f.Shown().Width(), 40);
-        QVERIFY(f.window.View().FitMode());
+        QCOMPARE(f.window.View().Fit(), LayerView::FitMode::ShrinkToFit);
         QCOMPARE(f.window.View().Zoom(), 100.0);  // smaller than the window: its own size
         QVERIFY(!f.window.Image().HasUndo());
         // The three buttons stay centred.
@@ -147,7 +148,7 @@ class PreviewWindowTest : public QObject {
         const double fit = f.window.View().Zoom();
         QVERIFY(fit < 100);
         f.window.tbZoomInClick();
-        QVERIFY(!f.window.View().FitMode());
+        QCOMPARE(f.window.View().Fit(), LayerView::FitMode::None);
         QCOMPARE(f.window.View().Zoom(), fit + 20);
         f.window.View().SetZoom(20);
         f.window.tbZoomOutClick();  // 0 is refused
@@ -183,9 +184,9 @@ class PreviewWindowTest : public QObject {
         QVERIFY(f.window.tbArrow->isChecked() && !f.window.tbSelect->isChecked());
         f.window.tbSelectClick();
         QVERIFY(!f.window.tbArrow->isChecked() && f.window.tbSelect->isChecked());
-        QCOMPARE(f.window.View().Mode(), PreviewView::MouseMode::Select);
+        QVERIFY(f.window.View().Selecting());
         f.window.tbArrowClick();
-        QCOMPARE(f.window.View().Mode(), PreviewView::MouseMode::Arrow);
+        QVERIFY(!f.window.View().Selecting());
     }
 
     void everyEditWorksOnThePhotoAndUndoesOnce_data() {
@@ -215,7 +216,7 @@ class PreviewWindowTest : public QObject {
         } else if (edit == "cut") {
             f.Select({5, 6, 10, 7});
             f.window.tbCutClick();
-            velmora::FillRect(expected, 5, 6, 10, 7, PreviewView::kBackground);
+            velmora::FillRect(expected, 5, 6, 10, 7, PreviewWindow::kBackground);
         } else if (edit == "paste") {
             expected = Photo(9, 5, 99);
             QApplication::clipboard()->setImage(velmora::preview::ToQImage(expected));
@@ -245,7 +246,7 @@ class PreviewWindowTest : public QObject {
         f.window.tbCropClick();
         f.window.tbCutClick();
         f.Select({100, 100, 5, 5});  // outside the photo: no selection
-        QVERIFY(!f.window.View().Selection());
+        QVERIFY(f.window.View().Selection().isEmpty());
         f.window.tbCropClick();
         QCOMPARE(f.PhotoShown(), mirrored);
         f.window.tbUndoClick();  // still the mirror's undo copy
@@ -301,8 +302,7 @@ class PreviewWindowTest : public QObject {
         QVERIFY(!f.window.isVisible());
         f.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
-        QWidget* canvas = f.window.View().widget();
-        QTest::mouseDClick(canvas, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseDClick(f.window.View().viewport(), Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(!f.window.isVisible());
     }
 
@@ -310,16 +310,18 @@ class PreviewWindowTest : public QObject {
         Fixture f;
         f.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
-        QWidget* canvas = f.window.View().widget();
-        QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(4, 4));
-        QTest::mouseMove(canvas, QPoint(20, 15));
-        QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(20, 15));
-        QVERIFY(!f.window.View().Selection());  // the arrow does nothing
+        LayerView& view = f.window.View();
+        const auto at = [&view](double x, double y) { return view.ImageToViewport({x, y}).toPoint(); };
+        const auto drag = [&] {
+            QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at(4, 4));
+            QTest::mouseMove(view.viewport(), at(20, 15));
+            QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at(20, 15));
+        };
+        drag();
+        QVERIFY(view.Selection().isEmpty());  // the arrow does nothing
         f.window.tbSelectClick();
-        QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(4, 4));
-        QTest::mouseMove(canvas, QPoint(20, 15));
-        QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(20, 15));
-        QCOMPARE(f.window.View().Selection(), std::optional<Rect>(Rect{4, 4, 16, 11}));
+        drag();
+        QCOMPARE(view.Selection(), QRect(4, 4, 16, 11));
     }
 
     // Saving writes what the command line writes at 100 % for the same image and project.
@@ -414,12 +416,12 @@ class PreviewWindowTest : public QObject {
             d.TrackBarBrightness->setValue(50);
             d.TrackBarContrast->setValue(-30);
             QCOMPARE(d.EditContrast->text(), QString("-30"));
-            QVERIFY(f.window.View().ShowingLive());
+            QVERIFY(f.window.View().ShowingPhoto());
             QCOMPARE(f.PhotoShown(), mirrored);
             QTest::mouseClick(d.ButtonCancel, Qt::LeftButton);
         });
         QCOMPARE(f.PhotoShown(), mirrored);
-        QVERIFY(!f.window.View().ShowingLive());
+        QVERIFY(!f.window.View().ShowingPhoto());
         QCOMPARE(f.Shown(), Composed(f.window.Image().Stack()));
         f.window.tbUndoClick();  // the mirror's copy went with the opening of the dialog
         QCOMPARE(f.PhotoShown(), mirrored);
@@ -443,7 +445,7 @@ class PreviewWindowTest : public QObject {
         QCOMPARE(f.PhotoShown(), photo);
 
         // A second opening starts from 0; the close box keeps what the sliders show.
-        f.window.View().SetSelection(std::nullopt);
+        f.window.View().ClearSelection();
         f.Brightness([](BrightnessDialog& d) {
             QCOMPARE(d.TrackBarSaturation->value(), 0);
             QCOMPARE(d.EditSaturation->text(), QString("0"));
@@ -497,7 +499,7 @@ class PreviewWindowTest : public QObject {
         window.ButtonPreview->setEnabled(true);
         dialogs.Answer(ScriptedDialogs::DialogAction([&](QDialog& shown) {
             auto& preview = dynamic_cast<PreviewWindow&>(shown);
-            QCOMPARE(preview.View().Image(), Composed(window.MainPreviewLayers()));
+            QCOMPARE(velmora::MergeStack(*preview.View().Stack()).bitmap, Composed(window.MainPreviewLayers()));
             QCOMPARE(preview.Image().Stack().Count(), window.MarksList.size() + 1);
             QCOMPARE(preview.Image().Width(), 50);
             QCOMPARE(preview.ButtonClose->text(), QString("Fermer"));
