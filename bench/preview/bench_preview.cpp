@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "batch/MarksRenderer.h"
+#include "batch/RecordsRenderer.h"
 #include "marks/Project.h"
 #include "preview/BrightnessDialog.h"
 #include "preview/PreviewView.h"
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
         for (int x = 0; x < 4000; ++x) photo.SetPixel(x, y, MakeColor(x * 255 / 4000, y * 255 / 3000, (x ^ y) & 255));
     marks::MarksList marks = marks::LoadProject(source / "data/projects/Sample.vlp");
     marks::ResolvePicturePaths(marks, source / "data/projects/Sample.vlp");
-    batch::MarksRenderer renderer(marks);
+    batch::RecordsRenderer renderer(marks);
     LayerStack layers{Layer{photo, 0, 0, 255}};
     for (std::size_t i = 0; i < renderer.Count(); ++i) layers.Add(renderer.Render(i, 4000, 3000));
 

@@ -7,7 +7,7 @@
 #include <QTreeWidget>
 
 #include "app/MainWindow.h"
-#include "batch/MarksRenderer.h"
+#include "batch/RecordsRenderer.h"
 #include "codecs/Codecs.h"
 #include "preview/PreviewWindow.h"
 #include "widgets/Dialogs.h"
@@ -78,7 +78,7 @@ LayerStack MainWindow::MainPreviewLayers() const {
     if (!item) return {};
     const QString path = QDir(SourceFolder).filePath(item->text(0));
     LayerStack layers{Layer{LoadBitmap(path.toStdString()), 0, 0, 255}};
-    batch::MarksRenderer renderer(MarksList);
+    batch::RecordsRenderer renderer(MarksList);
     const int w = layers.Base().bitmap.Width(), h = layers.Base().bitmap.Height();
     for (std::size_t i = 0; i < renderer.Count(); ++i) layers.Add(renderer.Render(i, w, h));
     layers.SetCurrent(0);

@@ -17,7 +17,7 @@
 #include "AppTests.h"
 #include "ProgramFolder.h"
 #include "app/MainWindow.h"
-#include "batch/MarksRenderer.h"
+#include "batch/RecordsRenderer.h"
 #include "codecs/Codecs.h"
 #include "i18n/Language.h"
 #include "imaging/Adjust.h"
@@ -337,7 +337,7 @@ class PreviewWindowTest : public QObject {
         velmora::SaveImageFile(Photo(320, 240), source);
         velmora::marks::MarksList marks = velmora::marks::LoadProject(project);
         velmora::marks::ResolvePicturePaths(marks, project);
-        velmora::batch::MarksRenderer renderer(marks);
+        velmora::batch::RecordsRenderer renderer(marks);
         LayerStack stack{Layer{velmora::LoadBitmap(source), 0, 0, 255}};
         for (std::size_t i = 0; i < renderer.Count(); ++i) stack.Add(renderer.Render(i, 320, 240));
         f.window.ShowLayers(stack);
