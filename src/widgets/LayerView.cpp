@@ -83,6 +83,19 @@ void LayerView::UpdateLayer(std::shared_ptr<const LayerStack> stack, std::size_t
     viewport()->update();
 }
 
+void LayerView::UpdatePhoto(std::shared_ptr<const LayerStack> stack) {
+    if (!stack_ || !stack || stack->Count() != stack_->Count() ||
+        stack->Base().bitmap.Width() != imageSize_.width() || stack->Base().bitmap.Height() != imageSize_.height() ||
+        stack_->Base().bitmap.Width() != imageSize_.width() || stack_->Base().bitmap.Height() != imageSize_.height()) {
+        return SetStack(std::move(stack));
+    }
+    stack_ = std::move(stack);
+    photo_ = nullptr;
+    MakeBase();
+    ScaleBase();
+    viewport()->update();
+}
+
 void LayerView::ShowPhoto(std::shared_ptr<const Bitmap> photo) {
     if (!stack_ || !photo || photo->Empty()) return;
     photo_ = std::move(photo);

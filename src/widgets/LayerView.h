@@ -40,6 +40,9 @@ class LayerView : public QAbstractScrollArea {
     // The same photo and layers, only layer `index` (>= 1) re-rendered.
     void UpdateLayer(std::shared_ptr<const LayerStack> stack, std::size_t index);
     void Clear() { SetStack(nullptr); }
+    // The same layers above with a new layer 0 of the same size (an edit of the photo): the
+    // layers' copies are kept and only the photo's is made again. Anything else is a SetStack.
+    void UpdatePhoto(std::shared_ptr<const LayerStack> stack);
     // While the photo alone changes faster than the stack can follow (a slider being dragged):
     // `photo`, of any size, is shown stretched over the image in place of layer 0, under the
     // layers of the stack shown. SetStack, SetLayers and UpdateLayer end it.
