@@ -15,7 +15,7 @@
 #include "batch/RecordsRenderer.h"
 #include "marks/Project.h"
 #include "preview/BrightnessDialog.h"
-#include "preview/PreviewView.h"
+#include "widgets/LayerView.h"
 #include "preview/PreviewWindow.h"
 #include "widgets/Dialogs.h"
 

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QHideEvent>
 #include <QShowEvent>
 #include <QThreadPool>
 #include <QToolBar>
@@ -174,6 +175,15 @@ void PreviewWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
+void PreviewWindow::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    if (event->spontaneous()) return;
+    // Closing keeps nothing: the photo and its layers are let go until the next opening.
+    ++shownImage_;
+    image_.Open(LayerStack());
+    ImageDraw->Clear();
+}
+
 void PreviewWindow::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     FormResize();
@@ -191,11 +201,12 @@ void PreviewWindow::ShowLayers(LayerStack layers) {
     image_.Open(std::move(layers));
     ImageDraw->ClearSelection();
     ImageDraw->SetFitMode(widgets::LayerView::FitMode::ShrinkToFit);
-    Refresh();
+    ImageDraw->SetStack(image_.Snapshot());
 }
 
 void PreviewWindow::Refresh() {
-    ImageDraw->SetStack(image_.Snapshot());
+    // Edits change the photo alone: the view keeps its copies of the watermark layers.
+    ImageDraw->UpdatePhoto(image_.Snapshot());
 }
 
 std::optional<Rect> PreviewWindow::SelectionInImage() const {

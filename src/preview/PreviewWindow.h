@@ -122,6 +122,7 @@ class PreviewWindow : public QDialog, private AdjustTarget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:

@@ -300,6 +300,8 @@ class PreviewWindowTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         f.window.ButtonCloseClick();
         QVERIFY(!f.window.isVisible());
+        QVERIFY(f.window.Image().Photo().bitmap.Empty());  // closing keeps nothing
+        QVERIFY(!f.window.View().Stack());
         f.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         QTest::mouseDClick(f.window.View().viewport(), Qt::LeftButton, {}, QPoint(5, 5));
