@@ -1,5 +1,6 @@
 // The main window's side of the result preview: opening it from the Preview button or a double
 // click on the main preview, and the source list it steps through with Back and Next.
+#include <QAbstractScrollArea>
 #include <QDir>
 #include <QEvent>
 #include <QPushButton>
@@ -68,7 +69,10 @@ class DoubleClickFilter final : public QObject {
 
 void MainWindow::CreatePreview() {
     FormPreview = new preview::PreviewWindow(*new PreviewHostOfMain(*this), dialogs_, this);
-    ImagePreview->installEventFilter(new DoubleClickFilter(*this));
+    auto* doubleClick = new DoubleClickFilter(*this);
+    ImagePreview->installEventFilter(doubleClick);
+    // A scrolling view takes its clicks on its viewport.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(ImagePreview)) area->viewport()->installEventFilter(doubleClick);
 }
 
 LayerStack MainWindow::MainPreviewLayers() const {
