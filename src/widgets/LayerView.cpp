@@ -84,9 +84,10 @@ void LayerView::UpdateLayer(std::shared_ptr<const LayerStack> stack, std::size_t
 }
 
 void LayerView::UpdatePhoto(std::shared_ptr<const LayerStack> stack) {
-    if (!stack_ || !stack || stack->Count() != stack_->Count() ||
-        stack->Base().bitmap.Width() != imageSize_.width() || stack->Base().bitmap.Height() != imageSize_.height() ||
-        stack_->Base().bitmap.Width() != imageSize_.width() || stack_->Base().bitmap.Height() != imageSize_.height()) {
+    const auto fills = [this](const LayerStack& layers) {
+        return QSize(layers.Base().bitmap.Width(), layers.Base().bitmap.Height()) == imageSize_;
+    };
+    if (!stack_ || !stack || stack->Count() != stack_->Count() || !fills(*stack) || !fills(*stack_)) {
         return SetStack(std::move(stack));
     }
     stack_ = std::move(stack);
