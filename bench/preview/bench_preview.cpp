@@ -15,9 +15,9 @@
 #include "batch/RecordsRenderer.h"
 #include "marks/Project.h"
 #include "preview/BrightnessDialog.h"
-#include "widgets/LayerView.h"
 #include "preview/PreviewWindow.h"
 #include "widgets/Dialogs.h"
+#include "widgets/LayerView.h"
 
 using namespace velmora;
 using Clock = std::chrono::steady_clock;
@@ -29,14 +29,21 @@ class BenchDialogs final : public widgets::Dialogs {
   public:
     std::function<void(QDialog&)> inDialog;
     QStringList OpenFiles(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> OpenFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
-    std::optional<QString> SaveFile(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
-    std::optional<QColor> ChooseColor(QWidget*, const QColor&) override { return {}; }
-    std::optional<QFont> ChooseFont(QWidget*, const QFont&, const std::function<void(const QFont&)>&) override {
+    std::optional<QString> OpenFile(QWidget*, const QString&, const QString&, const QString&) override {
         return {};
     }
-    std::optional<QString> InputText(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    std::optional<QString> ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    std::optional<QString> SaveFile(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    std::optional<QColor> ChooseColor(QWidget*, const QColor&) override { return {}; }
+    std::optional<QFont> ChooseFont(QWidget*, const QFont&,
+                                    const std::function<void(const QFont&)>&) override {
+        return {};
+    }
+    std::optional<QString> InputText(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
     QMessageBox::StandardButton Message(QWidget*, QMessageBox::Icon, const QString&, const QString&,
                                         QMessageBox::StandardButtons) override {
         return QMessageBox::Ok;
@@ -77,7 +84,8 @@ int main(int argc, char** argv) {
 
     Bitmap photo(4000, 3000);
     for (int y = 0; y < 3000; ++y)
-        for (int x = 0; x < 4000; ++x) photo.SetPixel(x, y, MakeColor(x * 255 / 4000, y * 255 / 3000, (x ^ y) & 255));
+        for (int x = 0; x < 4000; ++x)
+            photo.SetPixel(x, y, MakeColor(x * 255 / 4000, y * 255 / 3000, (x ^ y) & 255));
     marks::MarksList marks = marks::LoadProject(source / "data/projects/Sample.vlp");
     marks::ResolvePicturePaths(marks, source / "data/projects/Sample.vlp");
     batch::RecordsRenderer renderer(marks);
@@ -117,6 +125,7 @@ int main(int argc, char** argv) {
     std::printf("preview open to first frame (4000 x 3000, %zu watermarks): median %.1f ms\n", marks.size(),
                 Median(open));
     std::printf("brightness slider step to repainted view: median %.1f ms\n", Median(step));
-    std::printf("brightness Ok, applied at full resolution, to the repainted view: median %.1f ms\n", Median(ok));
+    std::printf("brightness Ok, applied at full resolution, to the repainted view: median %.1f ms\n",
+                Median(ok));
     return 0;
 }

@@ -72,7 +72,8 @@ void MainWindow::CreatePreview() {
     auto* doubleClick = new DoubleClickFilter(*this);
     ImagePreview->installEventFilter(doubleClick);
     // A scrolling view takes its clicks on its viewport.
-    if (auto* area = qobject_cast<QAbstractScrollArea*>(ImagePreview)) area->viewport()->installEventFilter(doubleClick);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(ImagePreview))
+        area->viewport()->installEventFilter(doubleClick);
 }
 
 LayerStack MainWindow::MainPreviewLayers() const {

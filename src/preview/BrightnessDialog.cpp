@@ -126,7 +126,8 @@ void BrightnessDialog::TrackBarSaturationChange() {
 }
 
 void BrightnessDialog::ApplyAdjustment() {
-    target_.ApplyAdjustment(TrackBarBrightness->value(), TrackBarContrast->value(), TrackBarSaturation->value());
+    target_.ApplyAdjustment(TrackBarBrightness->value(), TrackBarContrast->value(),
+                            TrackBarSaturation->value());
 }
 
 void BrightnessDialog::ButtonOkClick() {

@@ -6,12 +6,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QIcon>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QHideEvent>
 #include <QShowEvent>
 #include <QThreadPool>
 #include <QToolBar>
@@ -61,7 +61,8 @@ PreviewWindow::PreviewWindow(PreviewHost& host, widgets::Dialogs& dialogs, QWidg
     ImageDraw->setObjectName("ImageDraw");
     ImageDraw->viewport()->setCursor(Qt::ArrowCursor);
     QPalette background = ImageDraw->palette();
-    background.setColor(QPalette::Window, QColor(RedOf(kBackground), GreenOf(kBackground), BlueOf(kBackground)));
+    background.setColor(QPalette::Window,
+                        QColor(RedOf(kBackground), GreenOf(kBackground), BlueOf(kBackground)));
     ImageDraw->setPalette(background);
     column->addWidget(ImageDraw, 1);
 
@@ -81,7 +82,8 @@ PreviewWindow::PreviewWindow(PreviewHost& host, widgets::Dialogs& dialogs, QWidg
 
     FormBrightness = new BrightnessDialog(*this, this);
 
-    connect(ImageDraw, &widgets::LayerView::DoubleClicked, this, Guarded(this, [this] { ImageDrawDblClick(); }));
+    connect(ImageDraw, &widgets::LayerView::DoubleClicked, this,
+            Guarded(this, [this] { ImageDrawDblClick(); }));
     connect(ButtonBack, &QPushButton::clicked, this, Guarded(this, [this] { ButtonBackClick(); }));
     connect(ButtonClose, &QPushButton::clicked, this, Guarded(this, [this] { ButtonCloseClick(); }));
     connect(ButtonNext, &QPushButton::clicked, this, Guarded(this, [this] { ButtonNextClick(); }));
@@ -144,13 +146,13 @@ void PreviewWindow::CreateToolBar() {
 void PreviewWindow::BindLanguage(i18n::Language& language) {
     language.BindTitle("FormPreview->Caption", *this);
     const std::pair<const char*, QAction*> hints[] = {
-        {"FormPreview->tbSave->Hint", tbSave},         {"FormPreview->tbPrint->Hint", tbPrint},
-        {"FormPreview->tbUndo->Hint", tbUndo},         {"FormPreview->tbCut->Hint", tbCut},
-        {"FormPreview->tbCopy->Hint", tbCopy},         {"FormPreview->tbPaste->Hint", tbPaste},
-        {"FormPreview->tbArrow->Hint", tbArrow},       {"FormPreview->tbSelect->Hint", tbSelect},
-        {"FormPreview->tbCrop->Hint", tbCrop},         {"FormPreview->tbBrightness->Hint", tbBrightness},
+        {"FormPreview->tbSave->Hint", tbSave},           {"FormPreview->tbPrint->Hint", tbPrint},
+        {"FormPreview->tbUndo->Hint", tbUndo},           {"FormPreview->tbCut->Hint", tbCut},
+        {"FormPreview->tbCopy->Hint", tbCopy},           {"FormPreview->tbPaste->Hint", tbPaste},
+        {"FormPreview->tbArrow->Hint", tbArrow},         {"FormPreview->tbSelect->Hint", tbSelect},
+        {"FormPreview->tbCrop->Hint", tbCrop},           {"FormPreview->tbBrightness->Hint", tbBrightness},
         {"FormPreview->tbRotateHor->Hint", tbRotateHor}, {"FormPreview->tbRotateVer->Hint", tbRotateVer},
-        {"FormPreview->tbRotate90->Hint", tbRotate90}, {"FormPreview->tbZoomIn->Hint", tbZoomIn},
+        {"FormPreview->tbRotate90->Hint", tbRotate90},   {"FormPreview->tbZoomIn->Hint", tbZoomIn},
         {"FormPreview->tbZoomOut->Hint", tbZoomOut}};
     for (auto [key, action] : hints) {
         QWidget* button = ToolBar1->widgetForAction(action);
@@ -308,7 +310,8 @@ QString PreviewWindow::SaveFilter() const {
     for (const ImageFormat& format : ImageFormats()) {
         if (!format.canWrite) continue;
         QStringList patterns;
-        for (const std::string& extension : format.extensions) patterns << "*." + QString::fromStdString(extension);
+        for (const std::string& extension : format.extensions)
+            patterns << "*." + QString::fromStdString(extension);
         entries << QString::fromStdString(format.name) + " (" + patterns.join(' ') + ")";
     }
     return entries.join(";;");
@@ -372,8 +375,8 @@ void PreviewWindow::tbPrintClick() {
     const QRect page = painter.viewport();
     QSize size = picture.size();
     size.scale(page.size(), Qt::KeepAspectRatio);
-    const QRect target(page.x() + (page.width() - size.width()) / 2, page.y() + (page.height() - size.height()) / 2,
-                       size.width(), size.height());
+    const QRect target(page.x() + (page.width() - size.width()) / 2,
+                       page.y() + (page.height() - size.height()) / 2, size.width(), size.height());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, picture);
     painter.end();

@@ -36,8 +36,8 @@ using velmora::LayerStack;
 using velmora::Rect;
 using velmora::preview::BrightnessDialog;
 using velmora::preview::PreviewHost;
-using velmora::widgets::LayerView;
 using velmora::preview::PreviewWindow;
+using velmora::widgets::LayerView;
 using velmora::widgets::ScriptedDialogs;
 
 namespace {
@@ -46,7 +46,8 @@ Bitmap Photo(int w, int h, int seed = 0) {
     Bitmap photo(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            photo.SetPixel(x, y, velmora::MakeColor((x * 7 + seed) % 256, (y * 11 + seed) % 256, (x + y) * 3 % 256));
+            photo.SetPixel(
+                x, y, velmora::MakeColor((x * 7 + seed) % 256, (y * 11 + seed) % 256, (x + y) * 3 % 256));
     return photo;
 }
 
@@ -109,7 +110,8 @@ struct Fixture {
     }
     // Opens the brightness dialog and acts in it.
     void Brightness(const std::function<void(BrightnessDialog&)>& act) {
-        dialogs.Answer(ScriptedDialogs::DialogAction([act](QDialog& d) { act(dynamic_cast<BrightnessDialog&>(d)); }));
+        dialogs.Answer(
+            ScriptedDialogs::DialogAction([act](QDialog& d) { act(dynamic_cast<BrightnessDialog&>(d)); }));
         window.tbBrightnessClick();
     }
 };
@@ -170,8 +172,9 @@ class PreviewWindowTest : public QObject {
             names << (action->isSeparator() ? "|" : action->objectName());
             if (!action->isSeparator()) hints << action->toolTip();
         }
-        QCOMPARE(names.join(' '), QString("tbSave tbPrint | tbUndo tbCut tbCopy tbPaste | tbArrow tbSelect tbCrop | "
-                                          "tbBrightness tbRotateHor tbRotateVer tbRotate90 | tbZoomIn tbZoomOut"));
+        QCOMPARE(names.join(' '),
+                 QString("tbSave tbPrint | tbUndo tbCut tbCopy tbPaste | tbArrow tbSelect tbCrop | "
+                         "tbBrightness tbRotateHor tbRotateVer tbRotate90 | tbZoomIn tbZoomOut"));
         QCOMPARE(hints.first(), QString::fromUtf8("Сохранить"));
         QCOMPARE(hints.last(), QString::fromUtf8("Уменьшить"));
         QCOMPARE(f.window.ButtonClose->text(), QString::fromUtf8("Закрыть"));
@@ -260,7 +263,8 @@ class PreviewWindowTest : public QObject {
         QCOMPARE(velmora::preview::FromQImage(QApplication::clipboard()->image()), composed);
         f.Select({30, 20, 10, 10});  // over the watermark
         f.window.tbCopyClick();
-        QCOMPARE(velmora::preview::FromQImage(QApplication::clipboard()->image()), velmora::Crop(composed, 30, 20, 10, 10));
+        QCOMPARE(velmora::preview::FromQImage(QApplication::clipboard()->image()),
+                 velmora::Crop(composed, 30, 20, 10, 10));
         QCOMPARE(f.PhotoShown(), f.host.rows[0].Base().bitmap);  // copying changes nothing
         QApplication::clipboard()->clear();
         f.window.tbPasteClick();  // no picture: nothing
@@ -329,7 +333,8 @@ class PreviewWindowTest : public QObject {
     // Saving writes what the command line writes at 100 % for the same image and project.
     void savedFileEqualsTheCommandLinesResult_data() {
         QTest::addColumn<QString>("extension");
-        for (const char* extension : {"png", "bmp", "tga", "tif", "jpg"}) QTest::newRow(extension) << extension;
+        for (const char* extension : {"png", "bmp", "tga", "tif", "jpg"})
+            QTest::newRow(extension) << extension;
     }
     void savedFileEqualsTheCommandLinesResult() {
         QFETCH(QString, extension);
@@ -351,9 +356,10 @@ class PreviewWindowTest : public QObject {
         QVERIFY(f.dialogs.AskedSoFar().back().filter.contains("*.tga"));
 
         QProcess cli;
-        cli.start(VELMORA_BIN_DIR "/velmora-cli",
-                  {"batch", "--project", QString::fromStdString(project.string()), "--out", f.dir.path() + "/cli",
-                   "--format", extension, "--quality", "80", QString::fromStdString(source.string())});
+        cli.start(
+            VELMORA_BIN_DIR "/velmora-cli",
+            {"batch", "--project", QString::fromStdString(project.string()), "--out", f.dir.path() + "/cli",
+             "--format", extension, "--quality", "80", QString::fromStdString(source.string())});
         QVERIFY(cli.waitForFinished(60000));
         QCOMPARE(cli.exitCode(), 0);
         const Bitmap saved = velmora::LoadBitmap(f.Path("saved." + extension));
@@ -501,7 +507,8 @@ class PreviewWindowTest : public QObject {
         window.ButtonPreview->setEnabled(true);
         dialogs.Answer(ScriptedDialogs::DialogAction([&](QDialog& shown) {
             auto& preview = dynamic_cast<PreviewWindow&>(shown);
-            QCOMPARE(velmora::MergeStack(*preview.View().Stack()).bitmap, Composed(window.MainPreviewLayers()));
+            QCOMPARE(velmora::MergeStack(*preview.View().Stack()).bitmap,
+                     Composed(window.MainPreviewLayers()));
             QCOMPARE(preview.Image().Stack().Count(), window.MarksList.size() + 1);
             QCOMPARE(preview.Image().Width(), 50);
             QCOMPARE(preview.ButtonClose->text(), QString("Fermer"));
@@ -519,7 +526,9 @@ class PreviewWindowTest : public QObject {
     }
 
   private:
-    static void QDoubleClick(QWidget* widget) { QTest::mouseDClick(widget, Qt::LeftButton, {}, QPoint(3, 3)); }
+    static void QDoubleClick(QWidget* widget) {
+        QTest::mouseDClick(widget, Qt::LeftButton, {}, QPoint(3, 3));
+    }
 };
 
 VELMORA_REGISTER_APP_TEST(PreviewWindowTest)
