@@ -367,6 +367,10 @@ class PreviewWindowTest : public QObject {
         // The view now holds the merged image alone: a mirror turns the watermarks too.
         QCOMPARE(f.window.Image().Stack().Count(), std::size_t(1));
         QVERIFY(!f.window.Image().HasUndo());
+        Bitmap mirrored = Composed(stack);
+        velmora::FlipHorizontal(mirrored);
+        f.window.tbRotateHorClick();
+        QCOMPARE(f.Shown(), mirrored);
     }
 
     void aFailedSaveIsToldAndKeepsTheOldFile() {
