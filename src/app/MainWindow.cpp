@@ -21,6 +21,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "editor/EditorDialog.h"
 #include "i18n/AboutBox.h"
 #include "i18n/LanguageChooser.h"
 #include "ini/Error.h"
@@ -106,6 +107,7 @@ MainWindow::MainWindow(ProgramPaths paths, widgets::Dialogs& dialogs, QWidget* p
         this);
     FormAbout = new i18n::AboutBox(dialogs_, ProgramTitle(), this);
     CreatePreview();
+    CreateMarksPanel();
 
     BindLanguage();
     ConnectHandlers();
@@ -311,8 +313,10 @@ void MainWindow::BindLanguage() {
     l.BindText("StringError", StringError);
     l.BindText("StringSettingsNotSaved", StringSettingsNotSaved);
     l.BindText("StringNotANumber", StringNotANumber);
+    l.BindText("StringProjectNotSaved", StringProjectNotSaved);
     FormAbout->BindLanguage(l);
     FormPreview->BindLanguage(l);
+    FormAddMark->BindLanguage(l);
 }
 
 void MainWindow::ConnectHandlers() {

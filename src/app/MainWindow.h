@@ -37,6 +37,9 @@ class LanguageChooser;
 namespace velmora::preview {
 class PreviewWindow;
 }
+namespace velmora::editor {
+class EditorDialog;
+}
 
 namespace velmora::app {
 
@@ -178,6 +181,28 @@ class MainWindow : public QMainWindow {
     // The main preview's layers for the selected row, as the result preview copies them.
     LayerStack MainPreviewLayers() const;
     preview::PreviewWindow* FormPreview;
+    // --- Watermark list panel, projects and the editor ---
+    void ButtonAddMarkClick();
+    void ButtonEditMarkClick();
+    void ListBoxMarksDblClick();
+    void ButtonRemoveMarkClick();
+    void ListBoxMarksKeyDown(int key);
+    void ButtonRemoveAllMarksClick();
+    void ButtonUpClick();
+    void ButtonDownClick();
+    void ButtonLoadProjectClick();
+    void ButtonSaveProjectClick();
+    // Where the user's projects and pictures live: beside the program when it is not installed,
+    // else in the user's data folder (made, with the shipped samples, on first use).
+    std::filesystem::path ProjectsFolder() const;
+    std::filesystem::path LibraryFolder() const;
+    // Reloads the selected source image into the main preview and renders every watermark over
+    // it; shows the watermark count.
+    void RefreshPreview();
+    // The main preview's layers: layer 0 the selected source image, then one per watermark.
+    LayerStack PreviewLayers() const;
+    editor::EditorDialog* FormAddMark;
+    QString StringProjectNotSaved = "The project could not be saved: ";
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -190,6 +215,11 @@ class MainWindow : public QMainWindow {
     void BindLanguage();
     void ConnectHandlers();
     std::int32_t EditNumber(const QLineEdit& edit) const;
+    // Watermark list panel.
+    void CreateMarksPanel();
+    void EnableMarkButtons(bool enabled);
+    void OpenEditor(const QString& mode, std::size_t editIndex);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     ProgramPaths paths_;
     widgets::Dialogs& dialogs_;

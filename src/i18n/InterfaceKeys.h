@@ -154,6 +154,8 @@ inline constexpr std::array kInterfaceKeys = std::to_array<std::string_view>({
     "StringPreviewSaveTitle",
     "StringReplaceFile",
     "StringImageNotSaved",
+    // Added for the watermark list: a project save that failed (the reason follows).
+    "StringProjectNotSaved",
 });
 
 static_assert(kInterfaceKeys.size() >= kDesignedKeyCount);
