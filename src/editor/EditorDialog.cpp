@@ -365,6 +365,9 @@ void EditorDialog::ConnectHandlers() {
     connect(RadioText, &QRadioButton::clicked, this, Guarded(this, [this] { RadioGroupTypeClick(0); }));
     connect(RadioImage, &QRadioButton::clicked, this, Guarded(this, [this] { RadioGroupTypeClick(1); }));
     on(ButtonOpenImage, &QPushButton::clicked, [this] { ButtonOpenImageClick(); });
+    // The name box has no handler of its own; the state follows it for OK and for error texts.
+    connect(EditMarkName, &QLineEdit::textChanged, this,
+            [this](const QString& name) { State.controls.EditMarkName = name.toStdString(); });
     connect(EditText, &QLineEdit::textEdited, this,
             [this](const QString& text) { widgets::ErrorHook::Run(this, [&] { EditTextChange(text); }); });
     for (int i = 0; i < 9; ++i) on(AnchorButtons[i], &QPushButton::clicked, [this, i] { AnchorClick(i); });
