@@ -22,7 +22,6 @@
 #include <cmath>
 
 #include "codecs/Codecs.h"
-#include "editor/EditorView.h"
 #include "editor/VolumePicker.h"
 #include "i18n/Language.h"
 #include "ini/Error.h"
@@ -31,6 +30,7 @@
 #include "text/DrawingFont.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorHook.h"
+#include "widgets/LayerView.h"
 
 namespace velmora::editor {
 
@@ -154,7 +154,9 @@ void EditorDialog::CreateControls() {
     auto* viewColumn = new QWidget(this);
     auto* viewLayout = new QVBoxLayout(viewColumn);
     viewLayout->setContentsMargins(8, 8, 0, 0);
-    ImageDraw = new EditorView(viewColumn);
+    ImageDraw = new widgets::LayerView(viewColumn);
+    ImageDraw->setObjectName("ImageDraw");
+    ImageDraw->setCursor(Qt::ArrowCursor);
     LabelRenderError = new QLabel(viewColumn);
     LabelRenderError->setObjectName("LabelRenderError");
     LabelRenderError->setTextFormat(Qt::PlainText);
@@ -498,9 +500,17 @@ void EditorDialog::Prepare(marks::MarksList& list, std::size_t editIndex, const 
                            marks::InsertInputs inputs, QString caption) {
     list_ = &list;
     editIndex_ = editIndex;
-    preview_ = preview;
-    // The watermark being edited is drawn live; its old layer is left out of the photo.
-    if (State.Mode == "Edit" && editIndex + 1 < preview_.Count()) preview_.Remove(editIndex + 1);
+    staleUpTo_ = renderer_->LastRequested();
+    auto shown = std::make_shared<LayerStack>(preview);
+    if (State.Mode == "Edit" && editIndex + 1 < shown->Count()) {
+        editLayer_ = editIndex + 1;
+    } else {
+        // A new watermark draws on top; a preview that lacks the edited one's layer gets it.
+        editLayer_ = shown->Add();
+    }
+    // Until the first render the edited watermark shows nothing.
+    (*shown)[editLayer_] = Layer{};
+    shown_ = std::move(shown);
     inputs_ = std::move(inputs);
     caption_ = std::move(caption);
     State.render.ImageWidth = preview.Base().bitmap.Width();
@@ -514,7 +524,8 @@ void EditorDialog::showEvent(QShowEvent* event) {
 
 void EditorDialog::FormShow() {
     if (!list_) return;  // shown without a caller: nothing to edit
-    ImageDraw->SetPhoto(preview_);
+    ImageDraw->SetStack(shown_);
+    ImageDraw->SetFitMode(widgets::LayerView::FitMode::Fit);
     LabelRenderError->hide();
     {
         const QSignalBlocker quiet(ComboBoxInsertInfo);
@@ -527,7 +538,6 @@ void EditorDialog::FormShow() {
         ~ShowAnyway() {
             dialog.ShowState();
             dialog.RenderLayer();
-            dialog.ImageDraw->Fit();
         }
     } showAnyway{*this};
     if (State.Mode == "Add") {
@@ -604,23 +614,30 @@ marks::Marks EditorDialog::Snapshot() const {
 void EditorDialog::RenderLayer() {
     if (State.controls.TypeIndex == 1 && State.render.PictureView.path.empty()) {
         // A picture watermark before a picture was chosen draws nothing.
-        ImageDraw->ClearMark();
+        if (shown_ && editLayer_ < shown_->Count() && !(*shown_)[editLayer_].bitmap.Empty()) {
+            auto cleared = std::make_shared<LayerStack>(*shown_);
+            (*cleared)[editLayer_] = Layer{};
+            shown_ = std::move(cleared);
+            ImageDraw->UpdateLayer(shown_, editLayer_);
+        }
         return;
     }
-    renderer_->Request(Snapshot(), State.render.ImageWidth, State.render.ImageHeight, ImageDraw->Scale());
+    renderer_->Request(Snapshot(), State.render.ImageWidth, State.render.ImageHeight, shown_, editLayer_);
 }
 
 void EditorDialog::ShowRendered() {
     const RenderResult& result = renderer_->Latest();
+    if (result.id <= staleUpTo_) return;  // drawn over the photo of an earlier opening
     if (!result.error.isEmpty()) {
         LabelRenderError->setText(result.error);
         LabelRenderError->show();
         return;
     }
     LabelRenderError->hide();
-    State.render.LayerPosX = result.layer.x;
-    State.render.LayerPosY = result.layer.y;
-    ImageDraw->SetMark(result);
+    State.render.LayerPosX = result.layer().x;
+    State.render.LayerPosY = result.layer().y;
+    shown_ = result.stack;
+    ImageDraw->UpdateLayer(shown_, result.index);
 }
 
 void EditorDialog::ButtonOkClick() {
@@ -765,7 +782,7 @@ void EditorDialog::ButtonFlipVClick() {
 }
 
 void EditorDialog::ButtonFitClick() {
-    ImageDraw->Fit();
+    ImageDraw->SetFitMode(widgets::LayerView::FitMode::Fit);
 }
 
 void EditorDialog::ButtonActualClick() {

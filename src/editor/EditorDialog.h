@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 #include "editor/RenderWorker.h"
 #include "imaging/Layer.h"
@@ -31,14 +32,14 @@ class QToolButton;
 
 namespace velmora::widgets {
 class Dialogs;
-}
+class LayerView;
+}  // namespace velmora::widgets
 namespace velmora::i18n {
 class Language;
 }
 
 namespace velmora::editor {
 
-class EditorView;
 class VolumePicker;
 
 // An up/down pair of step buttons that repeat while held (first after 400 ms, then every 100).
@@ -194,7 +195,7 @@ class EditorDialog : public QDialog {
     QPushButton* ButtonActual;
     QPushButton* ButtonZoomIn;
     QPushButton* ButtonZoomOut;
-    EditorView* ImageDraw;
+    widgets::LayerView* ImageDraw;
     QLabel* LabelRenderError;  // why the last render failed, under the view
     // Settings.
     QGroupBox* GroupBoxTextSettings;
@@ -269,7 +270,10 @@ class EditorDialog : public QDialog {
     widgets::Dialogs& dialogs_;
     marks::MarksList* list_ = nullptr;
     std::size_t editIndex_ = 0;
-    LayerStack preview_;
+    // What the view shows: the photo, the other watermarks, and the one edited at editLayer_.
+    std::shared_ptr<const LayerStack> shown_;
+    std::size_t editLayer_ = 1;
+    std::uint64_t staleUpTo_ = 0;  // renders asked for before this opening
     marks::InsertInputs inputs_;
     QString caption_;
     QString libraryFolder_ = "library";

@@ -3,7 +3,6 @@
 // a record; one worker thread renders it through the same protocol as the preview and the run, so
 // the editor shows exactly what a run would stamp. The newest request wins: requests that a newer
 // one overtook before they started are skipped.
-#include <QImage>
 #include <QObject>
 #include <QString>
 #include <condition_variable>
@@ -20,11 +19,14 @@ namespace velmora::editor {
 
 struct RenderResult {
     std::uint64_t id = 0;
-    Layer layer;     // the finished layer, as a run would merge it
-    QImage shown;    // the part over the photo, for the screen, scaled by `scale`
-    QPoint shownAt;  // its top-left on the scaled photo
-    double scale = 1.0;
+    // The view's stack with the finished layer at `index`, as a run would merge it.
+    std::shared_ptr<const LayerStack> stack;
+    std::size_t index = 0;
     QString error;  // the render failed: why
+    const Layer& layer() const {
+        static const Layer none;
+        return stack && index < stack->Count() ? (*stack)[index] : none;
+    }
 };
 
 class RenderWorker : public QObject {
@@ -33,16 +35,15 @@ class RenderWorker : public QObject {
     explicit RenderWorker(QObject* parent = nullptr);
     ~RenderWorker() override;
 
-    // Renders `mark` for a width × height photo; the screen image is scaled by `scale`. Returns
-    // the request's number.
-    std::uint64_t Request(const marks::Marks& mark, int width, int height, double scale);
+    // Renders `mark` for a width × height photo into layer `index` of a copy of `stack` (the copy
+    // is made on the worker too, so a large photo never costs the interface a copy). Returns the
+    // request's number.
+    std::uint64_t Request(const marks::Marks& mark, int width, int height,
+                          std::shared_ptr<const LayerStack> stack, std::size_t index);
     std::uint64_t LastRequested() const { return requested_; }
     // The newest result delivered so far (id 0 before the first).
     const RenderResult& Latest() const { return *latest_; }
     bool Idle() const { return latest_->id == requested_; }
-
-    // The screen image of a layer over a width × height photo, cut to the photo and scaled.
-    static RenderResult Shown(Layer layer, int width, int height, double scale);
 
   signals:
     void Rendered();
@@ -52,7 +53,8 @@ class RenderWorker : public QObject {
         std::uint64_t id;
         marks::Marks mark;
         int width, height;
-        double scale;
+        std::shared_ptr<const LayerStack> stack;
+        std::size_t index;
     };
     void Run();
 

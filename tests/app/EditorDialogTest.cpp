@@ -15,10 +15,10 @@
 #include "ProgramFolder.h"
 #include "app/MainWindow.h"
 #include "editor/EditorDialog.h"
-#include "editor/EditorView.h"
 #include "editor/VolumePicker.h"
 #include "marks/Editor.h"
 #include "marks/Render.h"
+#include "widgets/LayerView.h"
 #include "widgets/ScriptedDialogs.h"
 
 using velmora::Bitmap;
@@ -100,7 +100,7 @@ class EditorDialogTest : public QObject {
             e.CheckBoxOutline->click();
             e.ButtonRotate90Click();
             QVERIFY(Rendered(e));
-            const Layer& shown = e.Renderer().Latest().layer;
+            const Layer& shown = e.Renderer().Latest().layer();
             QVERIFY(!shown.bitmap.Empty());
             velmora::marks::RenderState fresh;
             const Layer run = velmora::marks::RenderMark(fresh, e.Snapshot(), kWidth, kHeight);
@@ -122,7 +122,7 @@ class EditorDialogTest : public QObject {
                 QCOMPARE(e.State.render.Position, velmora::marks::kPositions[i]);
                 velmora::marks::RenderState core;
                 const Layer placed = velmora::marks::RenderMark(core, e.Snapshot(), kWidth, kHeight);
-                const Layer& shown = e.Renderer().Latest().layer;
+                const Layer& shown = e.Renderer().Latest().layer();
                 QCOMPARE(QPoint(shown.x, shown.y), QPoint(placed.x, placed.y));
                 places << QPoint(shown.x, shown.y);
             }
@@ -333,7 +333,7 @@ class EditorDialogTest : public QObject {
                 e.RadioImage->click();
                 e.ButtonOpenImage->click();
                 QVERIFY(Rendered(e));
-                QVERIFY(!e.Renderer().Latest().layer.bitmap.Empty());
+                QVERIFY(!e.Renderer().Latest().layer().bitmap.Empty());
                 e.ButtonOpenImage->click();
                 QCOMPARE(b.dialogs.AskedSoFar().back().kind, "Message");
                 QVERIFY(b.dialogs.AskedSoFar().back().text.contains("broken.png"));
@@ -354,7 +354,7 @@ class EditorDialogTest : public QObject {
     void zoomStepsAndResizeReturnsToFit() {
         Bench b;
         b.Open("Add", 0, [](EditorDialog& e) {
-            QVERIFY(e.ImageDraw->FitMode());
+            QVERIFY(e.ImageDraw->Fit() == velmora::widgets::LayerView::FitMode::Fit);
             e.ButtonActualClick();
             QCOMPARE(e.ImageDraw->Zoom(), 100.0);
             for (int i = 0; i < 4; ++i) e.ButtonZoomOutClick();
@@ -364,7 +364,8 @@ class EditorDialogTest : public QObject {
             e.ButtonZoomInClick();
             QCOMPARE(e.ImageDraw->Zoom(), 40.0);
             e.resize(e.width() + 40, e.height() + 30);
-            QVERIFY(QTest::qWaitFor([&] { return e.ImageDraw->FitMode(); }, 5000));
+            QVERIFY(QTest::qWaitFor(
+                [&] { return e.ImageDraw->Fit() == velmora::widgets::LayerView::FitMode::Fit; }, 5000));
         });
     }
 };
