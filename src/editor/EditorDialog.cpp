@@ -511,6 +511,8 @@ void EditorDialog::Prepare(marks::MarksList& list, std::size_t editIndex, const 
     // Until the first render the edited watermark shows nothing.
     (*shown)[editLayer_] = Layer{};
     shown_ = std::move(shown);
+    opened_ = shown_;
+    ++opening_;
     inputs_ = std::move(inputs);
     caption_ = std::move(caption);
     State.render.ImageWidth = preview.Base().bitmap.Width();
@@ -622,7 +624,8 @@ void EditorDialog::RenderLayer() {
         }
         return;
     }
-    renderer_->Request(Snapshot(), State.render.ImageWidth, State.render.ImageHeight, shown_, editLayer_);
+    renderer_->Request(Snapshot(), State.render.ImageWidth, State.render.ImageHeight, opened_, editLayer_,
+                       opening_);
 }
 
 void EditorDialog::ShowRendered() {

@@ -272,6 +272,8 @@ class EditorDialog : public QDialog {
     std::size_t editIndex_ = 0;
     // What the view shows: the photo, the other watermarks, and the one edited at editLayer_.
     std::shared_ptr<const LayerStack> shown_;
+    std::shared_ptr<const LayerStack> opened_;  // the stack as the opening made it
+    std::uint64_t opening_ = 0;
     std::size_t editLayer_ = 1;
     std::uint64_t staleUpTo_ = 0;  // renders asked for before this opening
     marks::InsertInputs inputs_;

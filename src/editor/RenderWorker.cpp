@@ -1,5 +1,7 @@
 #include "editor/RenderWorker.h"
 
+#include <vector>
+
 #include "marks/Render.h"
 #include "marks/RenderState.h"
 
@@ -17,10 +19,11 @@ RenderWorker::~RenderWorker() {
 }
 
 std::uint64_t RenderWorker::Request(const marks::Marks& mark, int width, int height,
-                                    std::shared_ptr<const LayerStack> stack, std::size_t index) {
+                                    std::shared_ptr<const LayerStack> stack, std::size_t index,
+                                    std::uint64_t opening) {
     {
         std::lock_guard lock(mutex_);
-        pending_ = Job{++requested_, mark, width, height, std::move(stack), index};
+        pending_ = Job{++requested_, mark, width, height, std::move(stack), index, opening};
     }
     wake_.notify_one();
     return requested_;
@@ -30,6 +33,11 @@ void RenderWorker::Run() {
     // The worker's own renderer state: its caches (fonts, pictures, fits) last from one render to
     // the next.
     marks::RenderState state;
+    struct Spare {
+        std::shared_ptr<LayerStack> stack;
+        std::uint64_t opening;  // the opening whose stack it was copied from
+    };
+    std::vector<Spare> spares;
     for (;;) {
         Job job{};
         {
@@ -42,8 +50,17 @@ void RenderWorker::Run() {
         auto result = std::make_shared<RenderResult>();
         try {
             Layer layer = marks::RenderMark(state, job.mark, job.width, job.height);
-            auto stack = std::make_shared<LayerStack>(job.stack ? *job.stack : LayerStack{});
-            while (stack->Count() <= job.index) stack->Add();
+            // Within one opening only the edited layer changes, so a stack handed out before and
+            // given back by the view is reused: the photo is copied once per opening, not per render.
+            std::shared_ptr<LayerStack> stack;
+            for (Spare& s : spares)
+                if (s.stack.use_count() == 1 && s.opening == job.opening) stack = s.stack;
+            if (!stack) {
+                stack = std::make_shared<LayerStack>(job.stack ? *job.stack : LayerStack{});
+                while (stack->Count() <= job.index) stack->Add();
+                if (spares.size() >= 3) spares.erase(spares.begin());
+                spares.push_back({stack, job.opening});
+            }
             (*stack)[job.index] = std::move(layer);
             result->stack = std::move(stack);
             result->index = job.index;

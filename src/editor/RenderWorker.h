@@ -35,11 +35,11 @@ class RenderWorker : public QObject {
     explicit RenderWorker(QObject* parent = nullptr);
     ~RenderWorker() override;
 
-    // Renders `mark` for a width × height photo into layer `index` of a copy of `stack` (the copy
-    // is made on the worker too, so a large photo never costs the interface a copy). Returns the
-    // request's number.
+    // Renders `mark` for a width × height photo into layer `index` of a copy of `stack`, the
+    // view's stack as the dialog's opening `opening` made it. The copy is made on the worker, once
+    // per opening. Returns the request's number.
     std::uint64_t Request(const marks::Marks& mark, int width, int height,
-                          std::shared_ptr<const LayerStack> stack, std::size_t index);
+                          std::shared_ptr<const LayerStack> stack, std::size_t index, std::uint64_t opening);
     std::uint64_t LastRequested() const { return requested_; }
     // The newest result delivered so far (id 0 before the first).
     const RenderResult& Latest() const { return *latest_; }
@@ -55,6 +55,7 @@ class RenderWorker : public QObject {
         int width, height;
         std::shared_ptr<const LayerStack> stack;
         std::size_t index;
+        std::uint64_t opening;
     };
     void Run();
 
