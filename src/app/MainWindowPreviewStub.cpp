@@ -1,4 +1,5 @@
-// Stand-ins for the main preview until it lands: no source image yet, and the count line.
+// Stand-ins until the main preview lands: the count line, and the layers the result preview's
+// stand-in already makes for the selected photo.
 #include <QLabel>
 
 #include "app/MainWindow.h"
@@ -10,7 +11,7 @@ void MainWindow::RefreshPreview() {
 }
 
 LayerStack MainWindow::PreviewLayers() const {
-    return LayerStack{};
+    return MainPreviewLayers();
 }
 
 }  // namespace velmora::app
