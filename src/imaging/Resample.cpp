@@ -353,8 +353,8 @@ void ColumnSum(const std::uint8_t* const* rows, const std::uint32_t* w, int n, s
 #if defined(__x86_64__)
     if (SimdLevel() == Simd::Avx512) x0 = ColumnSumAvx512(rows, w, n, len, acc);
 #endif
-    const std::size_t wideDone = x0;
 #if defined(__SSE2__)
+    const std::size_t wideDone = x0;
     const __m128i zero = _mm_setzero_si128();
     for (int k = 0; k < n; k += 2) {
         const std::uint8_t* ra = rows[k];
