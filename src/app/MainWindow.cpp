@@ -22,6 +22,7 @@
 #include <system_error>
 
 #include "editor/EditorDialog.h"
+#include "base/Version.h"
 #include "i18n/AboutBox.h"
 #include "i18n/LanguageChooser.h"
 #include "ini/Error.h"
@@ -32,16 +33,12 @@
 #include "widgets/ErrorHook.h"
 #include "widgets/TypingLimit.h"
 
-#ifndef VELMORA_VERSION
-#error "VELMORA_VERSION must name the program's version"
-#endif
-
 namespace velmora::app {
 
 using widgets::Guarded;
 
 QString ProgramTitle() {
-    return QStringLiteral("Velmora " VELMORA_VERSION);
+    return QString::fromUtf8(kProgramTitle);
 }
 
 namespace {

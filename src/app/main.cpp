@@ -9,6 +9,7 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "app/ProgramPaths.h"
+#include "base/Version.h"
 #include "ini/Settings.h"
 #include "widgets/QtDialogs.h"
 
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             const auto paths = LocateProgram();
-            std::cout << "velmora " VELMORA_VERSION "\n"
+            std::cout << "velmora " << velmora::kVersion << "\n"
                       << "data folder: " << paths.dataFolder.string() << '\n'
                       << "settings file: " << paths.settingsFile.string() << '\n';
             return 0;

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "base/Version.h"
 #include "cli/Commands.h"
 #include "codecs/Codecs.h"
 
@@ -22,6 +23,8 @@ void PrintUsage(std::ostream& out) {
            "      Stamp the watermarks of a project onto many images.\n"
            "  help\n"
            "      Print this text.\n"
+           "  version\n"
+           "      Print the version.\n"
            "\n"
            "COMMAND --help prints the command's usage.\n"
            "\n"
@@ -69,7 +72,11 @@ int main(int argc, char** argv) {
             PrintUsage(std::cout);
             return Checked(0);
         }
-        return BadArguments("unknown command \"" + command + "\"", "velmora-cli show|render|batch|help ...");
+        if (command == "version" || command == "--version") {
+            std::cout << "velmora-cli " << velmora::kVersion << '\n';
+            return Checked(0);
+        }
+        return BadArguments("unknown command \"" + command + "\"", "velmora-cli show|render|batch|help|version ...");
     } catch (const std::exception& e) {
         return Fail(1, e.what());
     }

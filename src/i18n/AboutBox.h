@@ -16,7 +16,7 @@ namespace velmora::i18n {
 class AboutBox : public QDialog {
     Q_OBJECT
   public:
-    // `title` is the program's name and version, e.g. "Velmora 1.52".
+    // `title` is the program's name and version, kProgramTitle (base/Version.h).
     AboutBox(widgets::Dialogs& dialogs, const QString& title, QWidget* parent = nullptr);
 
     // The box's four language keys.

@@ -5,12 +5,13 @@
 // operations of Editor.h map between a record, the controls and the renderer state.
 #include <string>
 
+#include "base/Version.h"
 #include "marks/PictureStore.h"
 #include "marks/RenderState.h"
 
 namespace velmora::marks {
 
-inline constexpr const char* kMainCaption = "Velmora 1.52";
+inline constexpr const char* kMainCaption = kProgramTitle;
 
 // The values held by the editor's controls. Some of them serve every watermark alike: a new
 // watermark starts from what the last use left in the boxes, the opacity slider and the font

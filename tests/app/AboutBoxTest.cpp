@@ -10,6 +10,7 @@
 #include "ProgramFolder.h"
 #include "app/MainWindow.h"
 #include "app/ProgramPaths.h"
+#include "base/Version.h"
 #include "i18n/AboutBox.h"
 #include "widgets/ScriptedDialogs.h"
 
@@ -36,14 +37,14 @@ class AboutBoxTest : public QObject {
         ScriptedDialogs dialogs;
         AboutBox box(dialogs, velmora::app::ProgramTitle());
         QCOMPARE(box.windowTitle(), QString("About Program"));
-        QCOMPARE(box.LabelTitle->text(), QString("Velmora 1.52"));
+        QCOMPARE(box.LabelTitle->text(), QString(velmora::kProgramTitle));
         QCOMPARE(box.LabelAbout->text(), QString("protect your images and photos"));
         QCOMPARE(box.size(), QSize(321, 196));
     }
 
     void theLinkTurnsRedUnderThePointerAndBlueOverThePanel() {
         ScriptedDialogs dialogs;
-        AboutBox box(dialogs, "Velmora 1.52");
+        AboutBox box(dialogs, velmora::kProgramTitle);
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QCOMPARE(LinkColour(box), AboutBox::kLinkColor);
@@ -72,7 +73,7 @@ class AboutBoxTest : public QObject {
         QFETCH(QString, text);
         QFETCH(bool, opened);
         ScriptedDialogs dialogs;
-        AboutBox box(dialogs, "Velmora 1.52");
+        AboutBox box(dialogs, velmora::kProgramTitle);
         box.LabelSite->setText(text);
         box.show();
         box.LabelSite->adjustSize();

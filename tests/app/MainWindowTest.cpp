@@ -18,6 +18,7 @@
 #include "AppTests.h"
 #include "ProgramFolder.h"
 #include "app/MainWindow.h"
+#include "base/Version.h"
 #include "i18n/AboutBox.h"
 #include "i18n/LanguageChooser.h"
 #include "ini/Error.h"
@@ -365,7 +366,7 @@ class MainWindowTest : public QObject {
         MainWindow window(folder.Paths(), dialogs);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(window.windowTitle(), QString("Velmora 1.52"));
+        QCOMPARE(window.windowTitle(), QString(velmora::kProgramTitle));
         const int menuHeight = window.menuBar()->height();
         QCOMPARE(window.size(), QSize(769, 452 + menuHeight));
         QCOMPARE(window.minimumSize(), window.maximumSize());

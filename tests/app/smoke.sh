@@ -2,7 +2,7 @@
 # Starts the real program on an X server of its own, as a user's first start: the language chooser
 # must come up, Russian is picked and confirmed, Ctrl+Q quits, and the settings file must hold all
 # six keys with the choice and firstStart=0.
-#   smoke.sh fresh PROGRAM LANGUAGE_FOLDER   a fresh program folder: settings beside the program
+#   smoke.sh fresh PROGRAM LANGUAGE_FOLDER VERSION   a fresh program folder: settings beside the program
 #   smoke.sh installed BUILD_FOLDER VERSION   installed into a scratch prefix that it must not write
 #                                            to: settings in the user's configuration folder
 set -euo pipefail
@@ -30,6 +30,7 @@ fresh)
     cp -r "$3" "$work/program/language"
     program="$work/program/velmora"
     settings="$work/program/velmora.ini"
+    version="$4"
     ;;
 installed)
     prefix="$work/prefix"
@@ -43,9 +44,10 @@ installed)
     chmod -R a-w "$prefix"
     touch "$work/before-start"
     export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
-    version="$("$prefix/bin/velmora" --version)"
-    expected_version="velmora $3"$'\n'"data folder: $prefix/share/velmora"$'\n'"settings file: $XDG_CONFIG_HOME/velmora/velmora.ini"
-    [[ "$version" == "$expected_version" ]] || fail "--version says: $version"
+    version="$3"
+    printed="$("$prefix/bin/velmora" --version)"
+    expected_version="velmora $version"$'\n'"data folder: $prefix/share/velmora"$'\n'"settings file: $XDG_CONFIG_HOME/velmora/velmora.ini"
+    [[ "$printed" == "$expected_version" ]] || fail "--version says: $printed"
     program="$prefix/bin/velmora"
     settings="$XDG_CONFIG_HOME/velmora/velmora.ini"
     ;;
@@ -73,7 +75,7 @@ chooser="$(timeout 60 xdotool search --sync --name '^Select Language$' | head -n
 xdotool windowfocus --sync "$chooser"
 xdotool key --delay 100 Down Return
 
-main="$(timeout 30 xdotool search --sync --onlyvisible --name '^Velmora 1\.52$' | head -n1)" ||
+main="$(timeout 30 xdotool search --sync --onlyvisible --name "^Velmora ${version//./\\.}\$" | head -n1)" ||
     fail "no main window"
 # The chooser must be gone before the main window takes the keys.
 for _ in $(seq 50); do

@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 
+#include "base/Version.h"
 #include "codecs/Codecs.h"
 #include "ini/AtomicFile.h"
 #include "marks/Project.h"
@@ -165,6 +166,15 @@ TEST_F(Cli, ErrorsGiveOneLineAndTheExitCode) {
     EXPECT_NE(r.err.find("logo.png"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_TRUE(r.out.empty());
+}
+
+TEST_F(Cli, VersionPrintsTheProjectsVersion) {
+    for (const char* args : {"--version", "version"}) {
+        const Outcome r = Invoke(args);
+        EXPECT_EQ(r.code, 0) << args;
+        EXPECT_EQ(r.err, "") << args;
+        EXPECT_EQ(r.out, std::string("velmora-cli ") + kVersion + "\n") << args;
+    }
 }
 
 TEST_F(Cli, HelpPrintsTheUsageAndTheExitCodes) {

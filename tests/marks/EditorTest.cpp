@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "base/Version.h"
 #include "codecs/Codecs.h"
 #include "ini/Error.h"
 #include "marks/Editor.h"
@@ -58,7 +59,7 @@ TEST(MarksEditor, NewWatermarkDefaults) {
     state.controls.TrackBarOpacity = 50;
     SetNewWatermarkDefaults(state, 2);
     EXPECT_EQ(state.controls.EditMarkName, "Text 3");
-    EXPECT_EQ(state.controls.EditText, "Velmora 1.52");
+    EXPECT_EQ(state.controls.EditText, velmora::kProgramTitle);
     EXPECT_TRUE(state.render.FlipH);  // mirroring carries over, rotation does not
     EXPECT_EQ(state.render.Angle, 0);
     EXPECT_EQ(state.controls.FontDialog.height, -19);
