@@ -27,7 +27,7 @@
 #include "batch/RecordsRenderer.h"
 #include "batch/Runner.h"
 #include "batch/SourceList.h"
-#include "ini/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 // Live and peak heap bytes of the whole program, counted in the global allocation functions.
 namespace {

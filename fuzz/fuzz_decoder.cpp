@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "codecs/CodecInternal.h"
-#include "ini/Error.h"
+#include "base/Error.h"
 
 namespace {
 std::uint8_t g_fill = 0;

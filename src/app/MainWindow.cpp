@@ -25,7 +25,7 @@
 #include "base/Version.h"
 #include "i18n/AboutBox.h"
 #include "i18n/LanguageChooser.h"
-#include "ini/Error.h"
+#include "base/Error.h"
 #include "preview/PreviewWindow.h"
 #include "ini/Numbers.h"
 #include "ini/Settings.h"

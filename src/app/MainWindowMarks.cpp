@@ -13,7 +13,7 @@
 
 #include "app/MainWindow.h"
 #include "editor/EditorDialog.h"
-#include "ini/Error.h"
+#include "base/Error.h"
 #include "marks/Project.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorHook.h"

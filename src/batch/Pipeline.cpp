@@ -8,7 +8,7 @@
 #include "imaging/Compose.h"
 #include "imaging/Geometry.h"
 #include "imaging/Resample.h"
-#include "ini/Error.h"
+#include "base/Error.h"
 
 namespace velmora::batch {
 

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "batch/Pipeline.h"
-#include "ini/Error.h"
+#include "base/Error.h"
 #include "marks/Marks.h"
 
 namespace velmora::batch {

@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "ini/Error.h"
+#include "base/Error.h"
 
 namespace velmora::batch {
 

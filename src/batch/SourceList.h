@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ini/Error.h"
+#include "base/Error.h"
 
 namespace velmora::batch {
 

@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "codecs/CodecInternal.h"
-#include "ini/AtomicFile.h"
-#include "ini/Error.h"
+#include "base/AtomicFile.h"
+#include "base/Error.h"
 
 namespace velmora {
 namespace codecs {

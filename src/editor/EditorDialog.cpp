@@ -24,7 +24,7 @@
 #include "codecs/Codecs.h"
 #include "editor/VolumePicker.h"
 #include "i18n/Language.h"
-#include "ini/Error.h"
+#include "base/Error.h"
 #include "ini/Numbers.h"
 #include "marks/Opacity.h"
 #include "text/DrawingFont.h"

@@ -22,7 +22,7 @@
 #include <malloc.h>
 #endif
 
-#include "ini/Error.h"
+#include "base/Error.h"
 
 namespace velmora {
 

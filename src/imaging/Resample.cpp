@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "imaging/Simd.h"
-#include "ini/Error.h"
+#include "base/Error.h"
 
 #include "imaging/SimdKernels.h"
 

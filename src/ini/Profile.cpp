@@ -3,8 +3,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "AtomicFile.h"
-#include "Error.h"
+#include "base/AtomicFile.h"
+#include "base/Error.h"
 #include "Numbers.h"
 #include "TextEncoding.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "ini/Error.h"
+#include "base/Error.h"
 #include "ini/Numbers.h"
 #include "marks/Opacity.h"
 #include "marks/Render.h"

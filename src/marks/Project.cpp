@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "ini/ColorText.h"
-#include "ini/Error.h"
+#include "base/Error.h"
 #include "ini/Settings.h"
 
 namespace velmora::marks {

@@ -11,7 +11,7 @@
 #include "imaging/Effects.h"
 #include "imaging/Geometry.h"
 #include "imaging/Resample.h"
-#include "ini/Error.h"
+#include "base/Error.h"
 #include "marks/Opacity.h"
 #include "marks/Editor.h"
 #include "marks/Tiles.h"

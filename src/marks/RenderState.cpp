@@ -2,7 +2,7 @@
 
 #include <tuple>
 
-#include "ini/Error.h"
+#include "base/Error.h"
 
 namespace velmora::marks {
 

@@ -23,7 +23,7 @@
 #include "i18n/Language.h"
 #include "imaging/Adjust.h"
 #include "imaging/Resample.h"
-#include "ini/Error.h"
+#include "base/Error.h"
 #include "preview/QtImage.h"
 #include "preview/ToolIcons.h"
 #include "widgets/Dialogs.h"

@@ -11,8 +11,8 @@
 #include FT_ADVANCES_H
 #include FT_TRUETYPE_TABLES_H
 
-#include "ini/AtomicFile.h"
-#include "ini/Error.h"
+#include "base/AtomicFile.h"
+#include "base/Error.h"
 #include "text/FreeTypeLibrary.h"
 
 namespace velmora::text::detail {

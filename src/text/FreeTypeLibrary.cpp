@@ -1,6 +1,6 @@
 #include "text/FreeTypeLibrary.h"
 
-#include "ini/Error.h"
+#include "base/Error.h"
 
 namespace velmora::text::detail {
 

@@ -4,7 +4,7 @@
 
 #include FT_OUTLINE_H
 
-#include "ini/Error.h"
+#include "base/Error.h"
 
 namespace velmora::text::detail {
 

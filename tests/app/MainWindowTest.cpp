@@ -21,7 +21,7 @@
 #include "base/Version.h"
 #include "i18n/AboutBox.h"
 #include "i18n/LanguageChooser.h"
-#include "ini/Error.h"
+#include "base/Error.h"
 #include "widgets/ErrorHook.h"
 #include "widgets/ScriptedDialogs.h"
 

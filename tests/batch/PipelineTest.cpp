@@ -5,7 +5,7 @@
 #include "batch/Pipeline.h"
 #include "batch/Runner.h"
 #include "codecs/Codecs.h"
-#include "ini/Error.h"
+#include "base/Error.h"
 
 using namespace velmora;
 using namespace velmora::batch;

@@ -7,7 +7,7 @@
 #include "batch/RecordsRenderer.h"
 #include "batch/Pipeline.h"
 #include "codecs/Codecs.h"
-#include "ini/Error.h"
+#include "base/Error.h"
 
 using namespace velmora;
 using namespace velmora::batch;

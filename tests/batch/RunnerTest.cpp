@@ -14,8 +14,8 @@
 
 #include "batch/Runner.h"
 #include "codecs/Codecs.h"
-#include "ini/AtomicFile.h"
-#include "ini/Error.h"
+#include "base/AtomicFile.h"
+#include "base/Error.h"
 
 using namespace velmora;
 using namespace velmora::batch;

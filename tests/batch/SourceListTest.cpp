@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "batch/SourceList.h"
-#include "ini/Error.h"
+#include "base/Error.h"
 
 using namespace velmora::batch;
 namespace fs = std::filesystem;

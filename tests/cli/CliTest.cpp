@@ -8,7 +8,7 @@
 
 #include "base/Version.h"
 #include "codecs/Codecs.h"
-#include "ini/AtomicFile.h"
+#include "base/AtomicFile.h"
 #include "marks/Project.h"
 #include "marks/Render.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "TestImages.h"
-#include "ini/Error.h"
+#include "base/Error.h"
 
 namespace velmora::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "TestImages.h"
-#include "ini/Error.h"
+#include "base/Error.h"
 
 namespace velmora::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "ini/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 namespace velmora::e2e {
 

@@ -13,7 +13,7 @@
 
 #include "CliRun.h"
 #include "codecs/Codecs.h"
-#include "ini/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 using namespace velmora;
 using namespace velmora::e2e;

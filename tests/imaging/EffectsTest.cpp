@@ -13,7 +13,7 @@
 #include "TestBitmaps.h"
 #include "imaging/Geometry.h"
 #include "imaging/Simd.h"
-#include "ini/Error.h"
+#include "base/Error.h"
 
 namespace velmora {
 namespace {

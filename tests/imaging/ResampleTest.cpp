@@ -7,7 +7,7 @@
 
 #include "TestBitmaps.h"
 #include "imaging/Simd.h"
-#include "ini/Error.h"
+#include "base/Error.h"
 
 namespace velmora {
 namespace {

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ini/AtomicFile.h"
-#include "ini/Error.h"
+#include "base/AtomicFile.h"
+#include "base/Error.h"
 #include "ini/Profile.h"
 
 using velmora::ini::Profile;

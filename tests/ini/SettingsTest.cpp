@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "ini/AtomicFile.h"
-#include "ini/Error.h"
+#include "base/AtomicFile.h"
+#include "base/Error.h"
 #include "ini/Settings.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include "TempDir.h"
 #include "base/Version.h"
 #include "codecs/Codecs.h"
-#include "ini/Error.h"
+#include "base/Error.h"
 #include "marks/Editor.h"
 #include "marks/Opacity.h"
 #include "marks/PictureStore.h"

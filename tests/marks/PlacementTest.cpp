@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "codecs/Codecs.h"
-#include "ini/Error.h"
+#include "base/Error.h"
 #include "marks/Render.h"
 #include "TempDir.h"
 

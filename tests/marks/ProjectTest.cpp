@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "ini/AtomicFile.h"
-#include "ini/Error.h"
+#include "base/AtomicFile.h"
+#include "base/Error.h"
 #include "marks/RenderState.h"
 #include "marks/Project.h"
 #include "TempDir.h"

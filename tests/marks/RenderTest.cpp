@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "ini/Error.h"
+#include "base/Error.h"
 #include "marks/Editor.h"
 #include "marks/Render.h"
 

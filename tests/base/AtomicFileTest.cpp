@@ -1,4 +1,4 @@
-#include "ini/AtomicFile.h"
+#include "base/AtomicFile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "ini/Error.h"
+#include "base/Error.h"
 
 using namespace velmora;
 namespace fs = std::filesystem;
