@@ -9,6 +9,7 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "app/ProgramPaths.h"
+#include "base/DataFolder.h"
 #include "base/Version.h"
 #include "ini/Settings.h"
 #include "widgets/QtDialogs.h"
@@ -17,7 +18,7 @@ namespace {
 
 velmora::app::ProgramPaths LocateProgram() {
     return velmora::app::ProgramPaths::Locate(
-        velmora::ini::ExecutablePath(),
+        velmora::ExecutablePath(),
         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString());
 }
 

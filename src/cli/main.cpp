@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "base/DataFolder.h"
 #include "base/Version.h"
 #include "cli/Commands.h"
 #include "codecs/Codecs.h"
@@ -24,7 +25,7 @@ void PrintUsage(std::ostream& out) {
            "  help\n"
            "      Print this text.\n"
            "  version\n"
-           "      Print the version.\n"
+           "      Print the version and the data folder (the sample project and the picture library).\n"
            "\n"
            "COMMAND --help prints the command's usage.\n"
            "\n"
@@ -73,7 +74,8 @@ int main(int argc, char** argv) {
             return Checked(0);
         }
         if (command == "version" || command == "--version") {
-            std::cout << "velmora-cli " << velmora::kVersion << '\n';
+            std::cout << "velmora-cli " << velmora::kVersion << '\n'
+                      << "data folder: " << velmora::LocateDataFolder(velmora::ExecutablePath()).path.string() << '\n';
             return Checked(0);
         }
         return BadArguments("unknown command \"" + command + "\"", "velmora-cli show|render|batch|help|version ...");

@@ -48,10 +48,4 @@ std::filesystem::path SettingsPathFor(const std::filesystem::path& executable) {
     return p;
 }
 
-std::filesystem::path ExecutablePath() {
-    std::error_code ec;
-    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::path() : p;
-}
-
 }  // namespace velmora::ini

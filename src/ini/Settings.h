@@ -23,6 +23,5 @@ struct Settings {
 
 // The executable's path with the extension replaced by ".ini".
 std::filesystem::path SettingsPathFor(const std::filesystem::path& executable);
-std::filesystem::path ExecutablePath();  // /proc/self/exe
 
 }  // namespace velmora::ini

@@ -9,9 +9,9 @@
 #include <utility>
 #include <variant>
 
-#include "ini/ColorText.h"
+#include "base/DataFolder.h"
 #include "base/Error.h"
-#include "ini/Settings.h"
+#include "ini/ColorText.h"
 
 namespace velmora::marks {
 
@@ -267,11 +267,11 @@ bool Exists(const fs::path& p) {
 
 // Where a picture stored by another computer is looked for by its name: beside the project, in a
 // "library" folder there, in the "library" folder beside the projects folder (the program folder's
-// layout), and in the program's own library.
+// layout), and in the program's own library (beside it or installed).
 std::vector<fs::path> PictureFolders(const fs::path& projectDir) {
     std::vector<fs::path> folders = {projectDir, projectDir / "library", projectDir.parent_path() / "library"};
-    const fs::path exe = ini::ExecutablePath();
-    if (!exe.empty()) folders.push_back(exe.parent_path() / "library");
+    const fs::path exe = ExecutablePath();
+    if (!exe.empty()) folders.push_back(LocateDataFolder(exe).path / "library");
     return folders;
 }
 

@@ -168,12 +168,15 @@ TEST_F(Cli, ErrorsGiveOneLineAndTheExitCode) {
     EXPECT_TRUE(r.out.empty());
 }
 
-TEST_F(Cli, VersionPrintsTheProjectsVersion) {
+TEST_F(Cli, VersionPrintsTheVersionAndTheDataFolder) {
+    // In the build tree the data lies beside the executable.
+    const std::string expected = std::string("velmora-cli ") + kVersion + "\ndata folder: " +
+                                 fs::canonical(VELMORA_BIN_DIR).string() + "\n";
     for (const char* args : {"--version", "version"}) {
         const Outcome r = Invoke(args);
         EXPECT_EQ(r.code, 0) << args;
         EXPECT_EQ(r.err, "") << args;
-        EXPECT_EQ(r.out, std::string("velmora-cli ") + kVersion + "\n") << args;
+        EXPECT_EQ(r.out, expected) << args;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/AtomicFile.h"
+#include "base/DataFolder.h"
 #include "base/Error.h"
 #include "ini/Settings.h"
 
@@ -53,7 +54,7 @@ TEST(Settings, ValuesThatDoNotConvertGiveTheDefault) {
 TEST(Settings, PathIsBesideTheExecutableAndWriteFailuresAreReported) {
     EXPECT_EQ(velmora::ini::SettingsPathFor("/opt/velmora/velmora"), fs::path("/opt/velmora/velmora.ini"));
     EXPECT_EQ(velmora::ini::SettingsPathFor("/opt/v.1/app.exe"), fs::path("/opt/v.1/app.ini"));
-    EXPECT_FALSE(velmora::ini::ExecutablePath().empty());
+    EXPECT_FALSE(velmora::ExecutablePath().empty());
     TempDir dir;
     velmora::WriteFileAtomically(dir.path / "file", "x");
     EXPECT_THROW(Settings{}.Save(dir.path / "file" / "velmora.ini"), velmora::Error);
