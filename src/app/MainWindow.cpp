@@ -21,6 +21,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "batch/Pipeline.h"
 #include "editor/EditorDialog.h"
 #include "base/Version.h"
 #include "i18n/AboutBox.h"
@@ -105,6 +106,7 @@ MainWindow::MainWindow(ProgramPaths paths, widgets::Dialogs& dialogs, QWidget* p
     FormAbout = new i18n::AboutBox(dialogs_, ProgramTitle(), this);
     CreatePreview();
     CreateMarksPanel();
+    CreateSourcesPanel();
 
     BindLanguage();
     ConnectHandlers();
@@ -238,7 +240,8 @@ void MainWindow::CreateControls() {
     GroupBoxSaveType = MakeGroup(client, "GroupBoxSaveType", "Save As", {624, 336, 137, 89});
     LabelFormat = MakeLabel(GroupBoxSaveType, "LabelFormat", "Format:", {8, 22, 62, 17});
     ComboBoxSaveType = Make<QComboBox>(GroupBoxSaveType, "ComboBoxSaveType", {72, 20, 57, 21});
-    ComboBoxSaveType->addItems({"source", "bmp", "jpg", "gif", "png", "tga", "tif"});
+    ComboBoxSaveType->addItem("source");
+    for (std::string_view format : batch::kOutputFormats) ComboBoxSaveType->addItem(QString::fromUtf8(format));
     LabelQuality = MakeLabel(GroupBoxSaveType, "LabelQuality", "JPEG Quality:", {8, 50, 86, 17});
     EditQuality = MakeEdit(GroupBoxSaveType, "EditQuality", {96, 48, 33, 21}, 3);
     // Screen readers name an edit after its label.
@@ -353,6 +356,10 @@ void MainWindow::FormShow() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (CloseDuringRun()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -404,6 +411,7 @@ void MainWindow::ApplyLanguage(const QString& language) {
     EditImagePercent->setAccessibleName(RadioImagePercent->text());
     EditImageWidth->setAccessibleName(RadioImageWidth->text());
     EditImageHeight->setAccessibleName(RadioImageHeight->text());
+    if (Running) ButtonStart->setText(StringStop);  // the language's caption is the idle one
 }
 
 void MainWindow::MLangEnglishClick() {

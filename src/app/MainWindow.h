@@ -4,10 +4,12 @@
 // and later windows can call them, and every modal question goes through Dialogs.
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "app/BatchController.h"
 #include "app/ProgramPaths.h"
 #include "i18n/Language.h"
 #include "imaging/Layer.h"
@@ -203,6 +205,50 @@ class MainWindow : public QMainWindow {
     LayerStack PreviewLayers() const;
     editor::EditorDialog* FormAddMark;
     QString StringProjectNotSaved = "The project could not be saved: ";
+
+    // --- Source image list and the run (MainWindowSources.cpp) ---
+    // Fills replace the whole list; each entry keeps its image's full path (Qt::UserRole of
+    // column 0) and shows the file name.
+    void ButtonAddFilesClick();
+    void ButtonAddFolderClick();
+    void LoadFolder(const QString& folder);
+    void StDropFiles1DropFiles(const QStringList& paths);
+    void CompleteAdd();
+    void ListViewImagesSelectItem();
+    void ListViewImagesKeyDown(int key);
+    void ButtonRemoveImageClick();
+    void ButtonRemoveAllClick();
+    // The selected entry's image; empty when nothing is selected.
+    std::filesystem::path SelectedSourcePath() const;
+    // Starts a run, or stops the one in progress (its images in progress still finish).
+    void ButtonStartClick();
+    void ButtonResultFolderClick();
+    // Images at once in a run; 0: as many as the machine has cores.
+    int RunJobs = 0;
+    QString StringFailed = "Failed: ";
+    QString StringRunSummary = "Done: saved %1, failed %2";
+    QString StringFailedFiles = "These images could not be saved:";
+    QString StringReplaceSources = "The run would replace %1 of its own source images, %2 among them. Replace them?";
+    QString StringNoResultFolder = "Choose a folder for the results first.";
+    QString StringResultFolderNotMade = "The result folder %1 could not be made: %2";
+
+  private:
+    void CreateSourcesPanel();
+    void ReplaceSources(const std::vector<std::filesystem::path>& files);
+    void EnableListButtons(bool enabled);
+    batch::RunSettings CurrentRunSettings() const;
+    std::optional<batch::ImageJob> RunJob(std::size_t index);
+    void RunImageFinished(const batch::ImageOutcome& outcome);
+    void RunFinished(const batch::RunTotals& totals);
+    // True when the close waits for the run to end first.
+    bool CloseDuringRun();
+    std::unique_ptr<BatchController> batch_;
+    std::shared_ptr<const marks::MarksList> runMarks_;  // the watermarks the run's images took last
+    std::int32_t runFinished_ = 0;
+    QStringList runFailures_;
+    bool listButtonsEnabled_ = false;
+    bool closeAfterRun_ = false;
+    // --- end of the source image list and the run ---
 
   protected:
     void showEvent(QShowEvent* event) override;

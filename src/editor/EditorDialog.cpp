@@ -30,6 +30,7 @@
 #include "text/DrawingFont.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorHook.h"
+#include "widgets/ImageFilter.h"
 #include "widgets/LayerView.h"
 
 namespace velmora::editor {
@@ -670,16 +671,7 @@ void EditorDialog::RadioGroupTypeClick(int index) {
 }
 
 QString EditorDialog::PictureFilter() const {
-    QStringList all, each;
-    for (const ImageFormat& format : ImageFormats()) {
-        if (!format.canRead) continue;
-        QStringList masks;
-        for (const std::string& ext : format.extensions) masks << "*." + QString::fromStdString(ext);
-        all << masks;
-        each << QString::fromStdString(format.name) + " (" + masks.join(' ') + ")";
-    }
-    return QStringList{"Common Graphic Files (" + all.join(' ') + ")", "All Files (*.*)"}.join(";;") + ";;" +
-           each.join(";;");
+    return widgets::ReadableImagesFilter();
 }
 
 void EditorDialog::ButtonOpenImageClick() {

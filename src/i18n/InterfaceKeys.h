@@ -156,6 +156,16 @@ inline constexpr std::array kInterfaceKeys = std::to_array<std::string_view>({
     "StringImageNotSaved",
     // Added for the watermark list: a project save that failed (the reason follows).
     "StringProjectNotSaved",
+    // Added for the run: the status bar's failure note (the reason follows) and summary ("%1"
+    // saved, "%2" failed), the heading of the list of failed images, the question before results
+    // replace the run's own sources ("%1" how many, "%2" one of them), and a result folder that
+    // is not given or cannot be made ("%1" the folder, "%2" the reason).
+    "StringFailed",
+    "StringRunSummary",
+    "StringFailedFiles",
+    "StringReplaceSources",
+    "StringNoResultFolder",
+    "StringResultFolderNotMade",
 });
 
 static_assert(kInterfaceKeys.size() >= kDesignedKeyCount);

@@ -291,7 +291,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(window.ComboBoxSaveType->currentIndex(), 2);
         QCOMPARE(window.ComboBoxSaveType->currentText(), QString("jpg"));
         QCOMPARE(window.ComboBoxSaveType->itemText(0), QString("ориг."));
-        QCOMPARE(window.ComboBoxSaveType->count(), 7);
+        QCOMPARE(window.ComboBoxSaveType->count(), 8);
     }
 
     void aboutAppliesTheLanguageFirstThenShowsTheBox() {
@@ -437,8 +437,9 @@ class MainWindowTest : public QObject {
         }
         QVERIFY(window.ButtonAddFiles->isEnabled() && window.ButtonAddFolder->isEnabled() &&
                 window.ButtonResultFolder->isEnabled());
-        QCOMPARE(window.ComboBoxSaveType->count(), 7);
+        QCOMPARE(window.ComboBoxSaveType->count(), 8);
         QCOMPARE(window.ComboBoxSaveType->itemText(6), QString("tif"));
+        QCOMPARE(window.ComboBoxSaveType->itemText(7), QString("webp"));
         // Typing stops at 3, 4, 4 and 3 characters.
         const struct {
             QLineEdit* edit;
