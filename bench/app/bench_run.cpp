@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -67,7 +68,9 @@ void BM_WindowRun(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         window.ButtonStartClick();
-        while (window.Running) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        // Idle between events, as the program's own loop is: the workers have the cores.
+        QEventLoop idle;
+        while (window.Running) idle.processEvents(QEventLoop::WaitForMoreEvents);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
     state.counters["images/s"] =
@@ -80,11 +83,13 @@ void BM_CliBatch(benchmark::State& state) {
         const QString out = setup->Out("cli");
         QElapsedTimer timer;
         timer.start();
-        const int status = QProcess::execute(
-            cli, {"batch", "--project", QString::fromStdString(setup->project.string()), "--out", out,
-                  "--folder", QString::fromStdString(setup->photos.string())});
+        QProcess process;
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(cli, {"batch", "--project", QString::fromStdString(setup->project.string()), "--out",
+                            out, "--folder", QString::fromStdString(setup->photos.string())});
+        const bool ran = process.waitForFinished(-1) && process.exitCode() == 0;
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        if (status != 0) state.SkipWithError("velmora-cli batch failed");
+        if (!ran) state.SkipWithError("velmora-cli batch failed");
     }
     state.counters["images/s"] =
         benchmark::Counter(kPhotos * double(state.iterations()), benchmark::Counter::kIsRate);

@@ -153,6 +153,8 @@ class RunReport final : public QDialog {
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         layout->addWidget(buttons);
+        // Enter closes it; the list takes the focus when clicked, to be copied.
+        buttons->button(QDialogButtonBox::Ok)->setFocus();
         resize(560, 300);
     }
 };
