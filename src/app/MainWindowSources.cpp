@@ -30,7 +30,7 @@
 #include "app/BatchController.h"
 #include "app/MainWindow.h"
 #include "batch/SourceList.h"
-#include "ini/Error.h"
+#include "base/Error.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorHook.h"
 #include "widgets/ImageFilter.h"
