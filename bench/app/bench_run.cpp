@@ -10,7 +10,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -63,16 +64,29 @@ void BM_WindowRun(benchmark::State& state) {
     velmora::app::MainWindow window({root, root / "velmora.ini", false}, dialogs);
     window.MarksList = velmora::marks::LoadProject(setup->project);
     window.LoadFolder(QString::fromStdString(setup->photos.string()));
+    // How late a 10 ms timer fires on the interface thread while the run goes on: what a click waits.
+    double worstLateMs = 0;
+    QElapsedTimer sinceTick;
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        worstLateMs = std::max(worstLateMs, double(sinceTick.nsecsElapsed()) / 1e6 - 10);
+        sinceTick.start();
+    });
     for (auto _ : state) {
         window.EditResultFolder->setText(setup->Out("window"));
         QElapsedTimer timer;
         timer.start();
         window.ButtonStartClick();
+        sinceTick.start();
+        ticks.start(10);
         // Idle between events, as the program's own loop is: the workers have the cores.
         QEventLoop idle;
         while (window.Running) idle.processEvents(QEventLoop::WaitForMoreEvents);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        ticks.stop();
     }
+    state.counters["worst_late_ms"] = worstLateMs;
     state.counters["images/s"] =
         benchmark::Counter(kPhotos * double(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -328,22 +328,14 @@ class SourcesRunTest : public QObject {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("quality");
         QTest::addColumn<QStringList>("results");
-        QTest::newRow("50 %, source") << "percent"
-                                      << "50"
-                                      << "source"
-                                      << "95" << QStringList({"a.b.c.png", "photo.JPG", "plain.bmp"});
-        QTest::newRow("width, jpg 80") << "width"
-                                       << "90"
-                                       << "jpg"
-                                       << "80" << QStringList({"a.jpg", "photo.jpg", "plain.jpg"});
-        QTest::newRow("height, png") << "height"
-                                     << "25"
-                                     << "png"
-                                     << "95" << QStringList({"a.png", "photo.png", "plain.png"});
-        QTest::newRow("same size, webp") << "percent"
-                                         << "100"
-                                         << "webp"
-                                         << "70" << QStringList({"a.webp", "photo.webp", "plain.webp"});
+        auto row = [](const char* name, QString mode, QString value, QString format, QString quality,
+                      QStringList results) {
+            QTest::newRow(name) << mode << value << format << quality << results;
+        };
+        row("50 %, source", "percent", "50", "source", "95", {"a.b.c.png", "photo.JPG", "plain.bmp"});
+        row("width, jpg 80", "width", "90", "jpg", "80", {"a.jpg", "photo.jpg", "plain.jpg"});
+        row("height, png", "height", "25", "png", "95", {"a.png", "photo.png", "plain.png"});
+        row("same size, webp", "percent", "100", "webp", "70", {"a.webp", "photo.webp", "plain.webp"});
     }
 
     void theWindowWritesWhatTheCommandLineWrites() {
