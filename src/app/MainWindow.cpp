@@ -26,6 +26,7 @@
 #include "base/Version.h"
 #include "i18n/AboutBox.h"
 #include "i18n/LanguageChooser.h"
+#include "i18n/QtTranslations.h"
 #include "base/Error.h"
 #include "preview/PreviewWindow.h"
 #include "ini/Numbers.h"
@@ -406,6 +407,7 @@ void MainWindow::ApplyLanguage(const QString& language) {
         widgets::ErrorHook::Report(this, error);
     }
     language_.Apply(file);  // the output format keeps its selection: item 0 is relabelled in place
+    i18n::UseQtTranslations(language);  // Qt's own buttons and dialogs speak the same language
     PanelImageSize->setText(StringDimensions + SelectedDimensions);
     // The size edits have no label of their own: they are named after their items.
     EditImagePercent->setAccessibleName(RadioImagePercent->text());

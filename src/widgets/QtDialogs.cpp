@@ -65,6 +65,9 @@ std::optional<QString> QtDialogs::InputText(QWidget* parent, const QString& titl
 QMessageBox::StandardButton QtDialogs::Message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                                                const QString& text, QMessageBox::StandardButtons buttons) {
     QMessageBox box(icon, title, text, buttons, parent);
+    // A question with No answers No to Enter, so nothing is replaced or removed by accident;
+    // Escape gives No already.
+    if (buttons.testFlag(QMessageBox::No)) box.setDefaultButton(QMessageBox::No);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
