@@ -414,6 +414,8 @@ void MainWindow::ApplyLanguage(const QString& language) {
     EditImageWidth->setAccessibleName(RadioImageWidth->text());
     EditImageHeight->setAccessibleName(RadioImageHeight->text());
     if (Running) ButtonStart->setText(StringStop);  // the language's caption is the idle one
+    ListViewImages->setAccessibleName(GroupBoxImages->title());
+    ListBoxMarks->setAccessibleName(GroupBoxWatermarks->title());
 }
 
 void MainWindow::MLangEnglishClick() {

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,11 +16,14 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "codecs/Codecs.h"
 #include "editor/VolumePicker.h"
@@ -28,6 +32,7 @@
 #include "ini/Numbers.h"
 #include "marks/Opacity.h"
 #include "text/DrawingFont.h"
+#include "widgets/Access.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorHook.h"
 #include "widgets/ImageFilter.h"
@@ -127,6 +132,41 @@ SpinButton::SpinButton(QWidget* parent, const char* name, QRect place) : QWidget
     }
     Up->setObjectName(QString(name) + "Up");
     Down->setObjectName(QString(name) + "Down");
+    // Room for the focus frame around the buttons.
+    column->setContentsMargins(1, 1, 1, 1);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void SpinButton::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        if (event->key() == Qt::Key_Up) {
+            Up->click();
+            return;
+        }
+        if (event->key() == Qt::Key_Down) {
+            Down->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SpinButton::paintEvent(QPaintEvent*) {
+    if (!hasFocus()) return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect frame;
+    frame.initFrom(this);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
+}
+
+void SpinButton::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void SpinButton::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 EditorDialog::EditorDialog(widgets::Dialogs& dialogs, QWidget* parent)
@@ -138,6 +178,8 @@ EditorDialog::EditorDialog(widgets::Dialogs& dialogs, QWidget* parent)
     setWindowTitle("Add Watermark");
     setSizeGripEnabled(true);
     CreateControls();
+    SetTabOrder();
+    NameControls();
     ConnectHandlers();
     resize(814, 756);
 }
@@ -148,6 +190,7 @@ void EditorDialog::CreateControls() {
     auto* PanelPosition = new QWidget(this);
     PanelPosition->setObjectName("PanelPosition");
     PanelPosition->setFixedWidth(223);
+    PanelPosition->setMinimumHeight(540);  // its groups are placed, not laid out
     auto* PanelBottom = new QWidget(this);
     PanelBottom->setObjectName("PanelBottom");
     PanelBottom->setFixedHeight(169);
@@ -205,7 +248,11 @@ void EditorDialog::CreateControls() {
     for (int i = 0; i < 9; ++i) {
         AnchorButtons[i] =
             MakeButton(TabSheet1, kAnchorNames[i], "X", {6 + (i % 3) * 32, 6 + (i / 3) * 32, 30, 30});
-        AnchorButtons[i]->setAccessibleName(marks::kPositions[i]);
+        // "X" says nothing: the hint and the name say where the watermark goes.
+        static constexpr const char* kAnchorMeanings[9] = {
+            "Left up", "Up", "Right up", "Left", "Center", "Right", "Left down", "Down", "Right down"};
+        AnchorButtons[i]->setAccessibleName(kAnchorMeanings[i]);
+        AnchorButtons[i]->setToolTip(kAnchorMeanings[i]);
     }
     LabelOffsetX = MakeLabel(TabSheet1, "LabelOffsetX", "Offset X:", {106, 4, 80, 17});
     EditOffsetX = MakeReadOut(TabSheet1, "EditOffsetX", {106, 22, 50, 21}, "10");
@@ -242,7 +289,11 @@ void EditorDialog::CreateControls() {
     TrackBarRotation = MakeSlider(GroupBoxRotation, "TrackBarRotation", {8, 84, 146, 22}, 0, 360, 0);
     TrackBarRotation->setSingleStep(1);
     EditRotation = MakeReadOut(GroupBoxRotation, "EditRotation", {158, 84, 41, 21}, "0");
-    EditRotation->setAccessibleName("Rotation");
+    for (auto [button, meaning] : {std::pair{ButtonRotate90, "Rotate 90"}, std::pair{Button180, "Rotate 180"},
+                                   std::pair{ButtonRotate270, "Rotate 270"}}) {
+        button->setAccessibleName(meaning);
+        button->setToolTip(meaning);
+    }
 
     GroupBoxView = MakeGroup(p, "GroupBoxView", "View", {8, 448, 207, 88});
     ButtonFit = MakeButton(GroupBoxView, "ButtonFit", "Fit Size", {8, 22, 86, 25});
@@ -277,7 +328,8 @@ void EditorDialog::CreateControls() {
     PageControlOptions->setFixedHeight(100);
     EditText = new QLineEdit(GroupBoxTextSettings);
     EditText->setObjectName("EditText");
-    EditText->setAccessibleName("Text");
+    EditText->setAccessibleName("Watermark text");
+    EditText->setToolTip("Watermark text");
     settings->addWidget(PageControlOptions);
     settings->addWidget(EditText);
     TabSheetGeneral = new QWidget;
@@ -336,6 +388,8 @@ void EditorDialog::CreateControls() {
     ShapeVolumeAngle = new VolumePicker(PanelVolume);
     ShapeVolumeAngle->setObjectName("ShapeVolumeAngle");
     ShapeVolumeAngle->move(320, 2);
+    ShapeVolumeAngle->setAccessibleName("Direction");
+    ShapeVolumeAngle->setToolTip("Direction");
     LabelVolume->setBuddy(TrackBarVolume);
     LabelVolumeAngle->setBuddy(CSpinEditVolumeAngle);
 
@@ -384,8 +438,9 @@ void EditorDialog::ConnectHandlers() {
     on(CSpinButtonVSpace->Down, &QToolButton::clicked, [this] { CSpinButtonVSpaceDownClick(); });
     connect(CheckBoxAutoFit, &QCheckBox::clicked, this,
             [this](bool checked) { widgets::ErrorHook::Run(this, [&] { CheckBoxAutoFitClick(checked); }); });
-    connect(PageControlPosition, &QTabWidget::tabBarClicked, this, [this](int page) {
-        if (page >= 0 && page != PageControlPosition->currentIndex())
+    // A page chosen by click or by keyboard (arrow keys on the tabs, Ctrl+Tab).
+    connect(PageControlPosition, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page >= 0 && page != State.controls.PositionPage)
             widgets::ErrorHook::Run(this, [&] { PageControlPositionChange(page); });
     });
     on(ButtonRotate90, &QPushButton::clicked, [this] { ButtonRotate90Click(); });
@@ -495,6 +550,109 @@ void EditorDialog::BindLanguage(i18n::Language& l) {
     l.BindCaption("FormAddMark->ButtonShadowColor->Caption", *ButtonShadowColor);
     l.BindCaption("FormAddMark->CheckBoxShadow->Caption", *CheckBoxShadow);
     l.BindCaption("FormAddMark->ButtonCancel->Caption", *ButtonCancel);
+    // Names of controls whose captions do not say what they do.
+    static constexpr const char* kAnchorKeys[9] = {
+        "FormAddMark->ButtonLeftUp->Hint",   "FormAddMark->ButtonUp->Hint",
+        "FormAddMark->ButtonRightUp->Hint",  "FormAddMark->ButtonLeft->Hint",
+        "FormAddMark->ButtonCenter->Hint",   "FormAddMark->ButtonRight->Hint",
+        "FormAddMark->ButtonLeftDown->Hint", "FormAddMark->ButtonDown->Hint",
+        "FormAddMark->ButtonRightDown->Hint"};
+    for (int i = 0; i < 9; ++i) l.BindName(kAnchorKeys[i], *AnchorButtons[i]);
+    l.BindName("FormAddMark->ButtonRotate90->Hint", *ButtonRotate90);
+    l.BindName("FormAddMark->Button180->Hint", *Button180);
+    l.BindName("FormAddMark->ButtonRotate270->Hint", *ButtonRotate270);
+    l.BindName("FormAddMark->EditText->Hint", *EditText);
+    l.BindName("FormAddMark->ShapeVolumeAngle->Hint", *ShapeVolumeAngle);
+    l.BindText("StringStepUp", StepUpName);
+    l.BindText("StringStepDown", StepDownName);
+    l.AfterApply([this] { NameControls(); });
+}
+
+void EditorDialog::SetTabOrder() {
+    // As the window reads: the view, the right panel from the top, the settings, the text, Ok.
+    const std::vector<QWidget*> order = {ImageDraw,
+                                         RadioText,
+                                         RadioImage,
+                                         EditMarkName,
+                                         ButtonOpenImage,
+                                         PageControlPosition,
+                                         AnchorButtons[0],
+                                         AnchorButtons[1],
+                                         AnchorButtons[2],
+                                         AnchorButtons[3],
+                                         AnchorButtons[4],
+                                         AnchorButtons[5],
+                                         AnchorButtons[6],
+                                         AnchorButtons[7],
+                                         AnchorButtons[8],
+                                         CSpinButtonOffsetX,
+                                         CSpinButtonOffsetY,
+                                         CheckBoxAutoFit,
+                                         EditHSpace,
+                                         CSpinButtonHSpace,
+                                         EditVSpace,
+                                         CSpinButtonVSpace,
+                                         ButtonRotateFree,
+                                         ButtonRotate90,
+                                         Button180,
+                                         ButtonRotate270,
+                                         ButtonFlipH,
+                                         ButtonFlipV,
+                                         TrackBarRotation,
+                                         ButtonFit,
+                                         ButtonActual,
+                                         ButtonZoomIn,
+                                         ButtonZoomOut,
+                                         PageControlOptions,
+                                         ButtonFont,
+                                         ButtonFontColor,
+                                         CheckBoxBackground,
+                                         ButtonBrushColor,
+                                         ComboBoxInsertInfo,
+                                         TrackBarOpacity,
+                                         CheckBoxOutline,
+                                         ButtonOutlineColor,
+                                         TrackBarOutline,
+                                         CheckBoxVolume,
+                                         ButtonVolumeColor,
+                                         TrackBarVolume,
+                                         CSpinEditVolumeAngle,
+                                         ShapeVolumeAngle,
+                                         CheckBoxShadow,
+                                         ButtonShadowColor,
+                                         EditShadowOffsetX,
+                                         SpinButtonShadowOffsetX,
+                                         EditShadowOffsetY,
+                                         SpinButtonShadowOffsetY,
+                                         EditShadowRadius,
+                                         SpinButtonShadowRadius,
+                                         EditText,
+                                         ButtonOk,
+                                         ButtonCancel};
+    for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void EditorDialog::NameControls() {
+    ImageDraw->setAccessibleName(GroupBoxView->title());  // the group of its zoom buttons
+    // Read-outs beside a slider whose label names the slider.
+    widgets::NameAfter(*EditOpacity, *LabelTextOpacity);
+    widgets::NameAfter(*EditOutline, *LabelOutline);
+    widgets::NameAfter(*EditVolume, *LabelVolume);
+    // A step pair is named after its row; its buttons say which way they step.
+    const std::pair<SpinButton*, QLabel*> steps[] = {{CSpinButtonOffsetX, LabelOffsetX},
+                                                     {CSpinButtonOffsetY, LabelOffsetY},
+                                                     {CSpinButtonHSpace, LabelHSpace},
+                                                     {CSpinButtonVSpace, LabelVSpace},
+                                                     {SpinButtonShadowOffsetX, LabelShadowOffsetX},
+                                                     {SpinButtonShadowOffsetY, LabelShadowOffsetY},
+                                                     {SpinButtonShadowRadius, LabelShadowRadius}};
+    for (auto [spin, label] : steps) {
+        widgets::NameAfter(*spin, *label);
+        QString row = spin->accessibleName().trimmed();
+        if (row.endsWith(':')) row = row.chopped(1).trimmed();
+        spin->Up->setAccessibleName(StepUpName.contains("%1") ? StepUpName.arg(row) : StepUpName);
+        spin->Down->setAccessibleName(StepDownName.contains("%1") ? StepDownName.arg(row) : StepDownName);
+    }
 }
 
 void EditorDialog::Prepare(marks::MarksList& list, std::size_t editIndex, const LayerStack& preview,
@@ -522,6 +680,7 @@ void EditorDialog::Prepare(marks::MarksList& list, std::size_t editIndex, const 
 
 void EditorDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (!event->spontaneous()) widgets::FitToScreen(*this);
     widgets::ErrorHook::Run(this, [this] { FormShow(); });
 }
 
@@ -529,6 +688,9 @@ void EditorDialog::FormShow() {
     if (!list_) return;  // shown without a caller: nothing to edit
     ImageDraw->SetStack(shown_);
     ImageDraw->SetFitMode(widgets::LayerView::FitMode::Fit);
+    widgets::DescribeImage(*ImageDraw, QString::fromStdString(inputs_.selectedName),
+                           QSize(State.render.ImageWidth, State.render.ImageHeight));
+    EditText->setFocus();  // typing the text is what an opening is for
     LabelRenderError->hide();
     {
         const QSignalBlocker quiet(ComboBoxInsertInfo);

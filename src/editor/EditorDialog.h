@@ -43,12 +43,19 @@ namespace velmora::editor {
 class VolumePicker;
 
 // An up/down pair of step buttons that repeat while held (first after 400 ms, then every 100).
+// The pair takes the keyboard focus as one control: the Up and Down arrow keys press its buttons.
 class SpinButton : public QWidget {
     Q_OBJECT
   public:
     SpinButton(QWidget* parent, const char* name, QRect place);
     QToolButton* Up;
     QToolButton* Down;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 };
 
 class EditorDialog : public QDialog {
@@ -247,6 +254,9 @@ class EditorDialog : public QDialog {
     QString FreeRotationCaption = "Free Rotation";
     QString FreeRotationPrompt = "Enter Angle";
     QString OpenImageTitle = "Open Image";
+    // What screen readers call the step buttons.
+    QString StepUpName = "Increase %1";
+    QString StepDownName = "Decrease %1";
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -258,6 +268,9 @@ class EditorDialog : public QDialog {
     // Shows the state in every control, without running their handlers.
     void ShowState();
     void ShowEffectPanels();
+    // Tab order and names that follow the captions beside them (after each language change).
+    void SetTabOrder();
+    void NameControls();
     void OffsetStep(QLineEdit* box, int& offset, int& layerPos, int step);
     void GapStep(QLineEdit* box, int& gap, int step);
     void ShadowStep(QLineEdit* box, int& value, int step);

@@ -1,7 +1,10 @@
 #include "editor/VolumePicker.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <cmath>
 #include <numbers>
 
@@ -33,6 +36,7 @@ int VolumeDragStep(int angle, bool left, bool above) {
 VolumePicker::VolumePicker(QWidget* parent) : QWidget(parent) {
     setFixedSize(sizeHint());
     setCursor(Qt::ArrowCursor);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void VolumePicker::SetAngle(int angle) {
@@ -57,6 +61,11 @@ void VolumePicker::paintEvent(QPaintEvent*) {
     painter.drawEllipse(QRectF(kMargin + 0.5, kMargin + 0.5, kBase - 1, kBase - 1));
     painter.setBrush(isEnabled() ? palette().color(QPalette::Highlight) : ink);
     painter.drawEllipse(QRectF(IndicatorRect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    if (hasFocus()) {
+        QStyleOptionFocusRect frame;
+        frame.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+    }
 }
 
 void VolumePicker::mousePressEvent(QMouseEvent* event) {
@@ -73,6 +82,38 @@ void VolumePicker::mouseReleaseEvent(QMouseEvent*) {
     if (!AngleDrag) return;
     AngleDrag = false;
     emit AngleReleased(angle_);
+}
+
+void VolumePicker::keyPressEvent(QKeyEvent* event) {
+    int step = 0;
+    switch (event->key()) {
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+            step = 5;
+            break;
+        case Qt::Key_Left:
+        case Qt::Key_Down:
+            step = -5;
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    int angle = angle_ + step;
+    if (angle < 0) angle += 360;
+    if (angle > 360) angle -= 360;
+    SetAngle(angle);
+    emit AngleReleased(angle_);
+}
+
+void VolumePicker::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void VolumePicker::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 }  // namespace velmora::editor

@@ -1,7 +1,8 @@
 #pragma once
 // The circular picker of the volume effect's direction: an outlined circle with a small filled
 // indicator on its rim. Dragging the indicator creeps the angle toward the pointer, five degrees
-// per axis and movement; the editor renders only when the button is released.
+// per axis and movement; the editor renders only when the button is released. Without a mouse the
+// arrow keys turn it five degrees a press (Right and Up one way, Left and Down the other).
 #include <QWidget>
 
 namespace velmora::editor {
@@ -28,7 +29,8 @@ class VolumePicker : public QWidget {
     QSize sizeHint() const override { return {kBase + 2 * kMargin, kBase + 2 * kMargin}; }
 
   signals:
-    // The button was released after pressing on the indicator: the angle the drag left.
+    // The button was released after pressing on the indicator (the angle the drag left), or an
+    // arrow key turned it.
     void AngleReleased(int angle);
 
   protected:
@@ -36,6 +38,9 @@ class VolumePicker : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     int angle_ = 45;

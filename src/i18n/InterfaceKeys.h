@@ -166,6 +166,27 @@ inline constexpr std::array kInterfaceKeys = std::to_array<std::string_view>({
     "StringReplaceSources",
     "StringNoResultFolder",
     "StringResultFolderNotMade",
+    // Added for screen readers and hints: controls whose captions do not say what they do (the
+    // editor's anchor and rotation buttons, its text box and direction picker, the result
+    // preview's arrows) and the editor's step buttons ("%1" the caption of their row).
+    "FormAddMark->ButtonLeftUp->Hint",
+    "FormAddMark->ButtonUp->Hint",
+    "FormAddMark->ButtonRightUp->Hint",
+    "FormAddMark->ButtonLeft->Hint",
+    "FormAddMark->ButtonCenter->Hint",
+    "FormAddMark->ButtonRight->Hint",
+    "FormAddMark->ButtonLeftDown->Hint",
+    "FormAddMark->ButtonDown->Hint",
+    "FormAddMark->ButtonRightDown->Hint",
+    "FormAddMark->ButtonRotate90->Hint",
+    "FormAddMark->Button180->Hint",
+    "FormAddMark->ButtonRotate270->Hint",
+    "FormAddMark->EditText->Hint",
+    "FormAddMark->ShapeVolumeAngle->Hint",
+    "StringStepUp",
+    "StringStepDown",
+    "FormPreview->ButtonBack->Hint",
+    "FormPreview->ButtonNext->Hint",
 });
 
 static_assert(kInterfaceKeys.size() >= kDesignedKeyCount);

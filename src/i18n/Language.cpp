@@ -62,6 +62,15 @@ void Language::BindHint(std::string_view key, QWidget& widget) {
         [&widget](const QString& value) { widget.setToolTip(value); });
 }
 
+void Language::BindName(std::string_view key, QWidget& widget) {
+    Bind(
+        key, [&widget] { return widget.accessibleName(); },
+        [&widget](const QString& value) {
+            widget.setAccessibleName(value);
+            widget.setToolTip(value);
+        });
+}
+
 void Language::BindText(std::string_view key, QLineEdit& edit) {
     Bind(
         key, [&edit] { return edit.text(); }, [&edit](const QString& value) { edit.setText(value); });
@@ -87,6 +96,7 @@ void Language::Apply(const ini::Profile& file) const {
         const QString fallback = binding.english ? *binding.english : binding.get();
         binding.set(QString::fromStdString(file.ReadString(kLanguageSection, key, fallback.toStdString())));
     }
+    for (const auto& action : afterApply_) action();
 }
 
 std::filesystem::path Language::FileFor(const std::filesystem::path& dataFolder, const QString& name) {

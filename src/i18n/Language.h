@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "ini/Profile.h"
 
@@ -39,10 +40,17 @@ class Language {
     void BindCaption(std::string_view key, QLabel& label);
     void BindTitle(std::string_view key, QWidget& window);
     void BindHint(std::string_view key, QWidget& widget);
+    // For a control whose caption does not say what it does ("X", "90", an arrow): the text is
+    // its hint and the name screen readers read.
+    void BindName(std::string_view key, QWidget& widget);
     void BindText(std::string_view key, QLineEdit& edit);
     // Relabels one item in place: the items and the selection stay as they are.
     void BindItem(std::string_view key, QComboBox& combo, int index);
     void BindColumn(std::string_view key, QTreeWidget& list, int column);
+
+    // Runs after every Apply: for what follows the new texts, such as the names of controls that
+    // screen readers take from the caption beside them.
+    void AfterApply(std::function<void()> action) { afterApply_.push_back(std::move(action)); }
 
     bool IsBound(std::string_view key) const { return bindings_.contains(std::string(key)); }
 
@@ -61,6 +69,7 @@ class Language {
         std::optional<QString> english;  // the fallback of an added key
     };
     std::map<std::string, Binding, std::less<>> bindings_;
+    std::vector<std::function<void()>> afterApply_;
 };
 
 }  // namespace velmora::i18n

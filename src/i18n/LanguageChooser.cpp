@@ -20,6 +20,7 @@ LanguageChooser::LanguageChooser(std::function<void(const QString&)> choose, QWi
     ComboBoxLang->setObjectName("ComboBoxLang");
     ComboBoxLang->addItems({"English", "Russian"});
     ComboBoxLang->setGeometry(8, 24, 145, 21);
+    LabelLang->setBuddy(ComboBoxLang);  // screen readers name the list after it
 
     ButtonOk = new QPushButton("Ok", this);
     ButtonOk->setObjectName("ButtonOk");

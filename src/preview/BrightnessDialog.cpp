@@ -8,6 +8,7 @@
 #include <QSlider>
 
 #include "i18n/Language.h"
+#include "widgets/Access.h"
 
 namespace velmora::preview {
 
@@ -70,12 +71,11 @@ BrightnessDialog::BrightnessDialog(AdjustTarget& target, QWidget* parent)
     ButtonCancel = MakeButton(this, "ButtonCancel", "Cancel", {138, 94, 75, 25});
     ButtonOk->setDefault(true);
     // Screen readers name the sliders and boxes after their row.
-    for (auto [label, slider, box] : {std::tuple{LabelBrightness, TrackBarBrightness, EditBrightness},
-                                      std::tuple{LabelContrast, TrackBarContrast, EditContrast},
-                                      std::tuple{LabelSaturation, TrackBarSaturation, EditSaturation}}) {
+    for (auto [label, slider] :
+         {std::pair{LabelBrightness, TrackBarBrightness}, std::pair{LabelContrast, TrackBarContrast},
+          std::pair{LabelSaturation, TrackBarSaturation}})
         label->setBuddy(slider);
-        box->setAccessibleName(label->text());
-    }
+    NameBoxes();
 
     connect(TrackBarBrightness, &QSlider::valueChanged, this, [this] { TrackBarBrightnessChange(); });
     connect(TrackBarContrast, &QSlider::valueChanged, this, [this] { TrackBarContrastChange(); });
@@ -90,6 +90,13 @@ void BrightnessDialog::BindLanguage(i18n::Language& language) {
     language.BindCaption("FormBrightness->LabelContrast->Caption", *LabelContrast);
     language.BindCaption("FormBrightness->LabelSaturation->Caption", *LabelSaturation);
     language.BindCaption("FormBrightness->ButtonCancel->Caption", *ButtonCancel);
+    language.AfterApply([this] { NameBoxes(); });
+}
+
+void BrightnessDialog::NameBoxes() {
+    widgets::NameAfter(*EditBrightness, *LabelBrightness);
+    widgets::NameAfter(*EditContrast, *LabelContrast);
+    widgets::NameAfter(*EditSaturation, *LabelSaturation);
 }
 
 void BrightnessDialog::showEvent(QShowEvent* event) {

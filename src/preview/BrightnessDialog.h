@@ -69,6 +69,7 @@ class BrightnessDialog : public QDialog {
 
   private:
     void ApplyAdjustment();
+    void NameBoxes();
 
     AdjustTarget& target_;
     bool cancelled_ = false;

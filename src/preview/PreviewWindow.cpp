@@ -26,6 +26,7 @@
 #include "base/Error.h"
 #include "preview/QtImage.h"
 #include "preview/ToolIcons.h"
+#include "widgets/Access.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorHook.h"
 #include "widgets/LayerView.h"
@@ -65,6 +66,7 @@ PreviewWindow::PreviewWindow(PreviewHost& host, widgets::Dialogs& dialogs, QWidg
                         QColor(RedOf(kBackground), GreenOf(kBackground), BlueOf(kBackground)));
     ImageDraw->setPalette(background);
     column->addWidget(ImageDraw, 1);
+    ImageDraw->setAccessibleName(windowTitle());
 
     PanelPreview = new QWidget(this);
     PanelPreview->setObjectName("PanelPreview");
@@ -79,6 +81,12 @@ PreviewWindow::PreviewWindow(PreviewHost& host, widgets::Dialogs& dialogs, QWidg
     ButtonBack = makeButton("ButtonBack", "<---");
     ButtonClose = makeButton("ButtonClose", "Close");
     ButtonNext = makeButton("ButtonNext", "--->");
+    // The arrows say nothing to a screen reader: the name and the hint say where they go.
+    for (auto [button, meaning] :
+         {std::pair{ButtonBack, "Previous image"}, std::pair{ButtonNext, "Next image"}}) {
+        button->setAccessibleName(meaning);
+        button->setToolTip(meaning);
+    }
 
     FormBrightness = new BrightnessDialog(*this, this);
 
@@ -110,6 +118,7 @@ void PreviewWindow::CreateToolBar() {
         if (QWidget* button = ToolBar1->widgetForAction(action)) {
             button->setObjectName(name);
             button->setFixedSize(28, 27);
+            button->setFocusPolicy(Qt::TabFocus);  // reached with Tab like every other control
         }
         return action;
     };
@@ -141,6 +150,12 @@ void PreviewWindow::CreateToolBar() {
         modes->addAction(mode);
     }
     tbArrow->setChecked(true);
+    // The usual keys of these commands, for work without the mouse.
+    const std::pair<QAction*, QKeySequence> keys[] = {
+        {tbSave, QKeySequence::Save},     {tbPrint, QKeySequence::Print},    {tbUndo, QKeySequence::Undo},
+        {tbCut, QKeySequence::Cut},       {tbCopy, QKeySequence::Copy},      {tbPaste, QKeySequence::Paste},
+        {tbZoomIn, QKeySequence::ZoomIn}, {tbZoomOut, QKeySequence::ZoomOut}};
+    for (auto [action, key] : keys) action->setShortcut(key);
 }
 
 void PreviewWindow::BindLanguage(i18n::Language& language) {
@@ -164,10 +179,13 @@ void PreviewWindow::BindLanguage(i18n::Language& language) {
             });
     }
     language.BindCaption("FormPreview->ButtonClose->Caption", *ButtonClose);
+    language.BindName("FormPreview->ButtonBack->Hint", *ButtonBack);
+    language.BindName("FormPreview->ButtonNext->Hint", *ButtonNext);
     language.BindText("StringPreviewSaveTitle", StringSaveTitle);
     language.BindText("StringReplaceFile", StringReplace);
     language.BindText("StringImageNotSaved", StringNotSaved);
     FormBrightness->BindLanguage(language);
+    language.AfterApply([this] { ImageDraw->setAccessibleName(windowTitle()); });
 }
 
 void PreviewWindow::showEvent(QShowEvent* event) {
@@ -204,11 +222,17 @@ void PreviewWindow::ShowLayers(LayerStack layers) {
     ImageDraw->ClearSelection();
     ImageDraw->SetFitMode(widgets::LayerView::FitMode::ShrinkToFit);
     ImageDraw->SetStack(image_.Snapshot());
+    DescribeImage();
 }
 
 void PreviewWindow::Refresh() {
     // Edits change the photo alone: the view keeps its copies of the watermark layers.
     ImageDraw->UpdatePhoto(image_.Snapshot());
+    DescribeImage();  // a crop or a turn changed the size
+}
+
+void PreviewWindow::DescribeImage() {
+    widgets::DescribeImage(*ImageDraw, host_.CurrentFileName(), ImageDraw->ImageSize());
 }
 
 std::optional<Rect> PreviewWindow::SelectionInImage() const {

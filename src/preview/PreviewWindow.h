@@ -126,6 +126,8 @@ class PreviewWindow : public QDialog, private AdjustTarget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // The view's description for screen readers: the file shown and its size.
+    void DescribeImage();
     // AdjustTarget: the brightness dialog's image.
     void ApplyAdjustment(int brightness, int contrast, int saturation) override;
     void KeepAdjustment() override;
