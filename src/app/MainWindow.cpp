@@ -249,6 +249,11 @@ void MainWindow::CreateControls() {
     LabelResultFolder->setBuddy(EditResultFolder);
     LabelFormat->setBuddy(ComboBoxSaveType);
     LabelQuality->setBuddy(EditQuality);
+    // The lists are named after their groups, in the language of the moment.
+    language_.AfterApply([this] {
+        ListViewImages->setAccessibleName(GroupBoxImages->title());
+        ListBoxMarks->setAccessibleName(GroupBoxWatermarks->title());
+    });
 
     StatusBar1 = statusBar();
     StatusBar1->setObjectName("StatusBar1");
@@ -414,8 +419,6 @@ void MainWindow::ApplyLanguage(const QString& language) {
     EditImageWidth->setAccessibleName(RadioImageWidth->text());
     EditImageHeight->setAccessibleName(RadioImageHeight->text());
     if (Running) ButtonStart->setText(StringStop);  // the language's caption is the idle one
-    ListViewImages->setAccessibleName(GroupBoxImages->title());
-    ListBoxMarks->setAccessibleName(GroupBoxWatermarks->title());
 }
 
 void MainWindow::MLangEnglishClick() {
