@@ -40,8 +40,8 @@ printf '[Options]\r\nLanguage=English\r\nImage Percent=100\r\nImage Width=1024\r
 photo="landscape.jpg"
 "$program/velmora-cli" batch --project "$program/projects/Sample.vlp" --out "$work/stamped" \
     "$program/samples/$photo" >/dev/null
-convert "$program/samples/$photo" -resize 480x -strip "$out/before.png"
-convert "$work/stamped/$photo" -resize 480x -strip "$out/after.png"
+convert "$program/samples/$photo" -resize 480x -strip -colors 256 "$out/before.png"
+convert "$work/stamped/$photo" -resize 480x -strip -colors 256 "$out/after.png"
 say "wrote $out/before.png and $out/after.png"
 
 Xvfb "$display" -screen 0 "$screen" -nolisten tcp 2>"$work/xvfb.log" &
