@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -187,10 +189,17 @@ EditorDialog::EditorDialog(widgets::Dialogs& dialogs, QWidget* parent)
 EditorDialog::~EditorDialog() = default;
 
 void EditorDialog::CreateControls() {
-    auto* PanelPosition = new QWidget(this);
+    auto* PanelPosition = new QWidget;
     PanelPosition->setObjectName("PanelPosition");
-    PanelPosition->setFixedWidth(223);
-    PanelPosition->setMinimumHeight(540);  // its groups are placed, not laid out
+    PanelPosition->setFixedSize(kPanelWidth, kPanelHeight);  // its groups are placed, not laid out
+    // On a screen too low for the whole panel (a large scale factor), the panel scrolls.
+    PanelScroll = new QScrollArea(this);
+    PanelScroll->setObjectName("PanelScroll");
+    PanelScroll->setFrameShape(QFrame::NoFrame);
+    PanelScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    PanelScroll->setFocusPolicy(Qt::NoFocus);
+    PanelScroll->setWidget(PanelPosition);
+    PanelScroll->setFixedWidth(kPanelWidth);
     auto* PanelBottom = new QWidget(this);
     PanelBottom->setObjectName("PanelBottom");
     PanelBottom->setFixedHeight(169);
@@ -214,7 +223,7 @@ void EditorDialog::CreateControls() {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
     grid->addWidget(viewColumn, 0, 0);
-    grid->addWidget(PanelPosition, 0, 1);
+    grid->addWidget(PanelScroll, 0, 1);
     grid->addWidget(PanelBottom, 1, 0, 1, 2);
     grid->setRowStretch(0, 1);
     grid->setColumnStretch(0, 1);
@@ -326,6 +335,7 @@ void EditorDialog::CreateControls() {
     PageControlOptions = new QTabWidget(GroupBoxTextSettings);
     PageControlOptions->setObjectName("PageControlOptions");
     PageControlOptions->setFixedHeight(100);
+    PageControlOptions->setMinimumWidth(590);  // the pages' controls are placed, not laid out
     EditText = new QLineEdit(GroupBoxTextSettings);
     EditText->setObjectName("EditText");
     EditText->setAccessibleName("Watermark text");
@@ -818,6 +828,10 @@ void EditorDialog::ButtonCancelClick() {
 
 void EditorDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
+    // Room for the scroll bar beside the panel when it does not fit.
+    const int bar =
+        PanelScroll->height() < kPanelHeight ? PanelScroll->verticalScrollBar()->sizeHint().width() : 0;
+    PanelScroll->setFixedWidth(kPanelWidth + bar);
     FormResize();
 }
 

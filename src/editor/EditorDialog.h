@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSlider;
 class QSpinBox;
 class QTabWidget;
@@ -168,6 +169,7 @@ class EditorDialog : public QDialog {
     QLineEdit* EditMarkName;
     QPushButton* ButtonOpenImage;
     // Position.
+    QScrollArea* PanelScroll;  // holds the right panel
     QGroupBox* GroupBoxPosition;
     QTabWidget* PageControlPosition;
     QWidget* TabSheet1;
@@ -263,6 +265,8 @@ class EditorDialog : public QDialog {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    static constexpr int kPanelWidth = 223;
+    static constexpr int kPanelHeight = 540;
     void CreateControls();
     void ConnectHandlers();
     // Shows the state in every control, without running their handlers.

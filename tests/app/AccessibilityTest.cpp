@@ -3,6 +3,9 @@
 #include <QAccessible>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "AppTests.h"
@@ -137,6 +140,31 @@ class AccessibilityTest : public QObject {
             [&](QDialog&) { described = w.window.FormPreview->ImageDraw->accessibleDescription(); }));
         w.window.OpenPreview(velmora::LayerStack(velmora::Layer{velmora::Bitmap(30, 20)}));
         QCOMPARE(described, QString("30 \u00d7 20"));  // no source row selected: no name
+    }
+
+    // The editor's own size is taller than the test screen: it opens fitted to the screen, its
+    // right panel scrolling instead of being cut off.
+    void theEditorFitsAScreenSmallerThanItself() {
+        Windows w;
+        velmora::marks::MarksList list;
+        auto& editor = *w.window.FormAddMark;
+        editor.State.Mode = "Add";
+        editor.Prepare(list, 0, velmora::LayerStack(velmora::Layer{velmora::Bitmap(64, 48)}), {}, "V");
+        QRect screen, placed;
+        w.dialogs.Answer(ScriptedDialogs::DialogAction([&](QDialog& d) {
+            screen = d.screen()->availableGeometry();
+            placed = d.frameGeometry();
+        }));
+        editor.resize(4000, 4000);  // as a large scale factor would make it
+        w.dialogs.Exec(editor);
+        QVERIFY2(screen.contains(placed), qPrintable(QString("%1,%2 %3x%4 on %5x%6")
+                                                         .arg(placed.x())
+                                                         .arg(placed.y())
+                                                         .arg(placed.width())
+                                                         .arg(placed.height())
+                                                         .arg(screen.width())
+                                                         .arg(screen.height())));
+        QVERIFY(editor.PanelScroll->verticalScrollBar()->maximum() > 0 || screen.height() > 760);
     }
 };
 
