@@ -76,6 +76,10 @@ BrightnessDialog::BrightnessDialog(AdjustTarget& target, QWidget* parent)
           std::pair{LabelSaturation, TrackBarSaturation}})
         label->setBuddy(slider);
     NameBoxes();
+    // Tab goes along the rows: each slider, then its box.
+    QWidget* const order[] = {TrackBarBrightness, EditBrightness, TrackBarContrast, EditContrast,
+                              TrackBarSaturation, EditSaturation, ButtonOk,         ButtonCancel};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
     connect(TrackBarBrightness, &QSlider::valueChanged, this, [this] { TrackBarBrightnessChange(); });
     connect(TrackBarContrast, &QSlider::valueChanged, this, [this] { TrackBarContrastChange(); });

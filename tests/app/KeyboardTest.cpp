@@ -190,7 +190,14 @@ class KeyboardTest : public QObject {
                 auto& bd = dynamic_cast<velmora::preview::BrightnessDialog&>(d);
                 bd.TrackBarBrightness->setFocus();
                 Press(bd, Qt::Key_PageUp);
-                if (way == 0) Press(bd, Qt::Key_Escape);
+                if (way == 0) {
+                    // Tab goes along the rows.
+                    Press(bd, Qt::Key_Tab);
+                    QCOMPARE(bd.focusWidget(), bd.EditBrightness);
+                    Press(bd, Qt::Key_Tab);
+                    QCOMPARE(bd.focusWidget(), bd.TrackBarContrast);
+                    Press(bd, Qt::Key_Escape);
+                }
                 if (way == 1) Press(bd, Qt::Key_Return);
                 if (way == 2) bd.close();
             }));
