@@ -5,7 +5,8 @@
 #   doc/images/before.png, after.png  one sample photo, and the same photo as velmora-cli stamps it
 # Usage: tools/screenshots.sh [BUILD_FOLDER [OUT_FOLDER]]   (defaults: build, doc/images)
 # Environment: SCALE (the interface scale factor, default 1), DISPLAY_NUMBER (default 95),
-# SCREEN (the X screen, default 1600x1000x24).
+# SCREEN (the X screen, default 1600x1000x24), ALL=1 (also result-preview.png and brightness.png,
+# for checking the windows at a scale factor: SCALE=2 SCREEN=3840x2160x24 ALL=1).
 # Needs Xvfb, xdotool and ImageMagick (import, convert).
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -81,29 +82,62 @@ answer_dialog() {
     if xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; then xdotool key Return; sleep 1; fi
 }
 
-# Add Folder: the sample photos; Load Project: the sample project; then the first photo.
+# Add Folder: the sample photos; Load Project: the sample project; then a photo.
 click 193 268
 answer_dialog '^Select a folder$' "$program/samples" || true
 click 628 268
 answer_dialog '^Load Project$' "$program/projects/Sample.vlp" || true
-click 90 70
+# A result folder as a user would have it, not the scratch folder's.
+click 238 366
+xdotool key ctrl+a
+xdotool type --delay 20 "/home/user/Pictures/stamped"
+click 90 70  # the second photo, landscape.jpg, the one of the pair
 sleep 3  # the main preview renders in the background
 import -window "$main" "$work/main.png"
-convert "$work/main.png" -strip "$out/main-window.png"
+convert "$work/main.png" -strip +dither -colors 256 "$out/main-window.png"
 say "wrote $out/main-window.png"
 
-# The editor over the first photo: the first watermark, then Edit.
+# The editor over the photo: the first watermark, then Edit.
 click 640 40
 click 668 196
 if editor="$(timeout 15 xdotool search --sync --onlyvisible --name 'Watermark$' | head -n1)"; then
     sleep 3
     import -window "$editor" "$work/editor.png"
-    convert "$work/editor.png" -strip "$out/editor.png"
+    convert "$work/editor.png" -strip +dither -colors 256 "$out/editor.png"
     say "wrote $out/editor.png"
-    xdotool key --window "$editor" Escape
+    xdotool windowfocus --sync "$editor" key Escape || true
 else
     say "the editor did not open (no photo or no watermark in the lists?)"
 fi
 
-xdotool windowfocus --sync "$main" key ctrl+q || true
+if [[ "${ALL:-}" == 1 ]]; then
+    # The result preview over the whole screen, then its brightness dialog (the tool left of the
+    # mirror tools: Ctrl+B is not a key of it, so it is clicked where the tool bar puts it).
+    click 380 300
+    if preview="$(timeout 15 xdotool search --sync --onlyvisible --name '^Preview Image$' | head -n1)"; then
+        sleep 3
+        import -window root "$work/preview.png"
+        convert "$work/preview.png" -strip "$out/result-preview.png"
+        say "wrote $out/result-preview.png"
+        bx=$(awk -v s="$scale" 'BEGIN { printf "%d", 300 * s }')
+        by=$(awk -v s="$scale" 'BEGIN { printf "%d", 14 * s }')
+        xdotool mousemove --window "$preview" "$bx" "$by" click 1
+        if brightness="$(timeout 10 xdotool search --sync --onlyvisible --name '^Adjust Brightness' | head -n1)"; then
+            sleep 1
+            import -window "$brightness" "$work/brightness.png"
+            convert "$work/brightness.png" -strip "$out/brightness.png"
+            say "wrote $out/brightness.png"
+            xdotool windowfocus --sync "$brightness" key Escape || true
+        else
+            say "no brightness dialog"
+        fi
+        sleep 1
+        xdotool windowfocus --sync "$preview" key Escape || true
+    else
+        say "the result preview did not open"
+    fi
+fi
+
+sleep 1
+xdotool windowfocus --sync "$main" key ctrl+q 2>/dev/null || true
 timeout 20 tail --pid="$app_pid" -f /dev/null || true
