@@ -249,10 +249,11 @@ void MainWindow::CreateControls() {
     LabelResultFolder->setBuddy(EditResultFolder);
     LabelFormat->setBuddy(ComboBoxSaveType);
     LabelQuality->setBuddy(EditQuality);
-    // The lists are named after their groups, in the language of the moment.
+    // The lists and the preview are named after their groups, in the language of the moment.
     language_.AfterApply([this] {
         ListViewImages->setAccessibleName(GroupBoxImages->title());
         ListBoxMarks->setAccessibleName(GroupBoxWatermarks->title());
+        ImagePreview->setAccessibleName(GroupBoxPreview->title());
     });
 
     StatusBar1 = statusBar();
