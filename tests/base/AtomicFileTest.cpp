@@ -47,6 +47,15 @@ pid_t DeadPid() {
     return pid;
 }
 
+// "tT_I", built by appending: GCC 12 warns falsely (-Wrestrict) about "t" + std::string at -O3.
+std::string ThreadFileName(int t, int i) {
+    std::string name = "t";
+    name += std::to_string(t);
+    name += '_';
+    name += std::to_string(i);
+    return name;
+}
+
 }  // namespace
 
 TEST(AtomicFile, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode) {
@@ -76,12 +85,12 @@ TEST(AtomicFile, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode) {
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&dir, t] {
             for (int i = 0; i < 100; ++i)
-                WriteFileAtomically(dir.path / ("t" + std::to_string(t) + "_" + std::to_string(i)), "x");
+                WriteFileAtomically(dir.path / ThreadFileName(t, i), "x");
         });
     for (std::thread& t : threads) t.join();
     for (int t = 0; t < 4; ++t)
         for (int i = 0; i < 100; ++i)
-            ASSERT_EQ(ModeOf(dir.path / ("t" + std::to_string(t) + "_" + std::to_string(i))), mode_t(0666 & ~mask));
+            ASSERT_EQ(ModeOf(dir.path / ThreadFileName(t, i)), mode_t(0666 & ~mask));
 }
 
 TEST(AtomicFile, AnUnfinishedWriteLeavesNothingAndKeepsTheOldFile) {
