@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "imaging/Bitmap.h"
+#include "imaging/Simd.h"
 
 namespace velmora::bench {
 
@@ -198,6 +199,8 @@ inline void InitializeWithRepetitions(int argc, char** argv) {
     if (!hasReps) args.insert(args.begin() + 1, reps.data());
     int n = int(args.size());
     benchmark::Initialize(&n, args.data());
+    // VELMORA_SIMD caps it; the context header shows which level was measured.
+    benchmark::AddCustomContext("vector instructions", SimdName(SimdLevel()));
 }
 
 // main() of a benchmark program: runs the registered cases and closes with the ratio table.

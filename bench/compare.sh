@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Side-by-side batch benchmark on 20 photo-like 4000 x 3000 JPEGs (made once, reproducibly):
-# the floor (decode, 2 x 2 halving, encode at 95), velmora-cli batch with --jobs 1 and 2, the
-# floor two at once, and ImageMagick's convert when installed. Prints total seconds, ms per image,
-# the ratio to the floor and the peak resident memory; every figure is the median of RUNS runs.
+# the floor (decode, 2 x 2 halving, encode at 95), velmora-cli batch with --jobs 1 and 2 at each
+# vector level the processor has (VELMORA_SIMD=baseline, avx2, avx512), the floor two at once, and
+# ImageMagick's convert when installed. Prints total seconds, ms per image, the ratio to the floor
+# and the peak resident memory, then each level against the fastest; every figure is the median of
+# RUNS runs.
 # Usage: bench/compare.sh BINDIR   (./run bench calls it with build-bench/bin)
 set -euo pipefail
 bin="$(cd "${1:?usage: compare.sh BINDIR}" && pwd)"
@@ -57,8 +59,8 @@ floor2() {
   wait
   echo $(( $(cat "$work/mem.a") + $(cat "$work/mem.b") )) > "$work/mem"
 }
-velmora() {
-  timed "$work/mem" "$bin/velmora-cli" batch --project "$project" --out "$work/out" --percent 50 --format jpg \
+velmora() {  # velmora JOBS LEVEL
+  timed "$work/mem" env VELMORA_SIMD="$2" "$bin/velmora-cli" batch --project "$project" --out "$work/out" --percent 50 --format jpg \
     --quality 95 --jobs "$1" --folder "$photos"
 }
 magick() {
@@ -67,10 +69,22 @@ magick() {
     -resize 50% -quality 95 "'"$work/out"'/$(basename "$f")"; done' _ "${files[@]}"
 }
 
+# The levels this processor has: velmora-cli names the level in force.
+levels=()
+for level in baseline avx2 avx512; do
+  if VELMORA_SIMD=$level "$bin/velmora-cli" --version | grep -qx "vector instructions: $level"; then
+    levels+=("$level")
+  else
+    echo "Skipping $level: this processor lacks it."
+  fi
+done
+
 measure floor floor1
-measure velmora1 velmora 1
 measure floor2 floor2
-measure velmora2 velmora 2
+for level in "${levels[@]}"; do
+  measure "velmora1-$level" velmora 1 "$level"
+  measure "velmora2-$level" velmora 2 "$level"
+done
 have_convert=0
 if command -v convert > /dev/null; then
   have_convert=1
@@ -86,7 +100,22 @@ echo
 echo "Batch of $count JPEGs 4000 x 3000 -> 50 %, one text watermark, quality 95 (median of $runs runs)"
 printf '%-34s %10s %12s %10s %12s\n' "" "total" "per image" "vs floor" "peak RSS"
 row "floor (decode, halve, encode)" floor floor
-row "velmora-cli --jobs 1" velmora1 floor
+for level in "${levels[@]}"; do row "velmora-cli --jobs 1, $level" "velmora1-$level" floor; done
 row "floor, two at once" floor2 floor2
-row "velmora-cli --jobs 2" velmora2 floor2
+for level in "${levels[@]}"; do row "velmora-cli --jobs 2, $level" "velmora2-$level" floor2; done
 if ((have_convert)); then row "ImageMagick convert" convert floor; fi
+
+# Each level against the fastest one, for one and two jobs.
+echo
+printf '%-34s %12s %12s\n' "level vs the fastest level" "--jobs 1" "--jobs 2"
+best1="" best2=""
+for level in "${levels[@]}"; do
+  s1="${seconds[velmora1-$level]}" s2="${seconds[velmora2-$level]}"
+  if [[ -z "$best1" ]] || (( $(echo "$s1 < $best1" | bc -l) )); then best1="$s1"; fi
+  if [[ -z "$best2" ]] || (( $(echo "$s2 < $best2" | bc -l) )); then best2="$s2"; fi
+done
+for level in "${levels[@]}"; do
+  printf '%-34s %+11.1f %% %+10.1f %%\n' "$level" \
+    "$(echo "(${seconds[velmora1-$level]} / $best1 - 1) * 100" | bc -l)" \
+    "$(echo "(${seconds[velmora2-$level]} / $best2 - 1) * 100" | bc -l)"
+done

@@ -1,5 +1,6 @@
 // velmora-cli: the core's command-line front end.
 #include <csignal>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -8,6 +9,7 @@
 #include "base/Version.h"
 #include "cli/Commands.h"
 #include "codecs/Codecs.h"
+#include "imaging/Simd.h"
 
 namespace velmora::cli {
 
@@ -25,9 +27,13 @@ void PrintUsage(std::ostream& out) {
            "  help\n"
            "      Print this text.\n"
            "  version\n"
-           "      Print the version and the data folder (the sample project and the picture library).\n"
+           "      Print the version, the data folder (the sample project and the picture library) and\n"
+           "      the vector instructions in use.\n"
            "\n"
            "COMMAND --help prints the command's usage.\n"
+           "\n"
+           "Environment: VELMORA_SIMD=baseline|avx2|avx512 caps the vector instructions used (the\n"
+           "results are the same at every level).\n"
            "\n"
            "Exit status: 0 success; 1 a failure (an image that failed, a file that cannot be read or\n"
            "written, standard output that cannot be written); 2 bad arguments.\n";
@@ -61,6 +67,9 @@ int main(int argc, char** argv) {
         PrintUsage(std::cerr);
         return 2;
     }
+    if (!velmora::SimdVariableValid())
+        return Fail(2, std::string(velmora::kSimdVariable) + " must be baseline, avx2 or avx512, not \"" +
+                           std::getenv(velmora::kSimdVariable) + "\"");
     const std::string command = argv[1];
     const Args args(argv + 2, argv + argc);
     // One write per note, so notes from several workers never interleave.
@@ -75,7 +84,8 @@ int main(int argc, char** argv) {
         }
         if (command == "version" || command == "--version") {
             std::cout << "velmora-cli " << velmora::kVersion << '\n'
-                      << "data folder: " << velmora::LocateDataFolder(velmora::ExecutablePath()).path.string() << '\n';
+                      << "data folder: " << velmora::LocateDataFolder(velmora::ExecutablePath()).path.string() << '\n'
+                      << "vector instructions: " << velmora::SimdName(velmora::SimdLevel()) << '\n';
             return Checked(0);
         }
         return BadArguments("unknown command \"" + command + "\"", "velmora-cli show|render|batch|help|version ...");

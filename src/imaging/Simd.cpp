@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 
 namespace velmora {
 
@@ -19,15 +20,45 @@ Simd Detected() {
     return Simd::Baseline;
 }
 
+Simd EnvironmentCap() {
+    const char* name = std::getenv(kSimdVariable);
+    return name ? ParseSimd(name).value_or(Simd::Avx512) : Simd::Avx512;
+}
+
 std::atomic<Simd> g_limit{Simd::Avx512};
 
 }  // namespace
 
-Simd SimdLevel() {
+Simd ProcessorSimd() {
     static const Simd detected = Detected();
-    return std::min(detected, g_limit.load(std::memory_order_relaxed));
+    return detected;
+}
+
+Simd SimdLevel() {
+    static const Simd capped = std::min(ProcessorSimd(), EnvironmentCap());
+    return std::min(capped, g_limit.load(std::memory_order_relaxed));
 }
 
 void SetSimdLimit(Simd limit) { g_limit.store(limit); }
+
+const char* SimdName(Simd level) {
+    switch (level) {
+        case Simd::Baseline: return "baseline";
+        case Simd::Avx2: return "avx2";
+        case Simd::Avx512: return "avx512";
+    }
+    return "baseline";
+}
+
+std::optional<Simd> ParseSimd(std::string_view name) {
+    for (Simd level : {Simd::Baseline, Simd::Avx2, Simd::Avx512})
+        if (name == SimdName(level)) return level;
+    return std::nullopt;
+}
+
+bool SimdVariableValid() {
+    const char* name = std::getenv(kSimdVariable);
+    return !name || ParseSimd(name).has_value();
+}
 
 }  // namespace velmora

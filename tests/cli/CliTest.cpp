@@ -8,6 +8,7 @@
 
 #include "base/Version.h"
 #include "codecs/Codecs.h"
+#include "imaging/Simd.h"
 #include "base/AtomicFile.h"
 #include "marks/Project.h"
 #include "marks/Render.h"
@@ -34,9 +35,10 @@ protected:
         fs::remove_all(dir_, ec);
     }
 
-    Outcome Invoke(const std::string& arguments) {
+    // `environment`: "NAME=value ..." set for this run only.
+    Outcome Invoke(const std::string& arguments, const std::string& environment = "") {
         const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
-        const std::string command = std::string("\"") + VELMORA_BIN_DIR + "/velmora-cli\" " + arguments + " >\"" +
+        const std::string command = environment + " \"" + VELMORA_BIN_DIR + "/velmora-cli\" " + arguments + " >\"" +
                                     out.string() + "\" 2>\"" + err.string() + "\"";
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(out), ReadWholeFile(err)};
@@ -160,6 +162,10 @@ TEST_F(Cli, ErrorsGiveOneLineAndTheExitCode) {
         EXPECT_TRUE(r.out.empty()) << c.args;
         EXPECT_FALSE(r.err.empty()) << c.args;
     }
+    const Outcome badLevel = Invoke("show \"" + project.string() + "\"", "VELMORA_SIMD=sse9");
+    EXPECT_EQ(badLevel.code, 2);
+    EXPECT_NE(badLevel.err.find("VELMORA_SIMD must be baseline, avx2 or avx512, not \"sse9\""), std::string::npos)
+        << badLevel.err;
     fs::remove(dir_ / "logo.png");
     const Outcome r = Invoke("render " + p + " --size 100x100");
     EXPECT_EQ(r.code, 1);
@@ -171,13 +177,17 @@ TEST_F(Cli, ErrorsGiveOneLineAndTheExitCode) {
 TEST_F(Cli, VersionPrintsTheVersionAndTheDataFolder) {
     // In the build tree the data lies beside the executable.
     const std::string expected = std::string("velmora-cli ") + kVersion + "\ndata folder: " +
-                                 fs::canonical(VELMORA_BIN_DIR).string() + "\n";
+                                 fs::canonical(VELMORA_BIN_DIR).string() + "\nvector instructions: " +
+                                 SimdName(SimdLevel()) + "\n";
     for (const char* args : {"--version", "version"}) {
         const Outcome r = Invoke(args);
         EXPECT_EQ(r.code, 0) << args;
         EXPECT_EQ(r.err, "") << args;
         EXPECT_EQ(r.out, expected) << args;
     }
+    // The variable caps the level and never raises it.
+    const Outcome capped = Invoke("--version", "VELMORA_SIMD=baseline");
+    EXPECT_NE(capped.out.find("\nvector instructions: baseline\n"), std::string::npos) << capped.out;
 }
 
 TEST_F(Cli, HelpPrintsTheUsageAndTheExitCodes) {

@@ -28,7 +28,7 @@ chmod -R a-w "$prefix"
 cli="$prefix/bin/velmora-cli"
 cd "$work"
 
-printed="$("$cli" --version)"
+printed="$("$cli" --version | head -n2)"
 [[ "$printed" == "velmora-cli $version"$'\n'"data folder: $data" ]] || fail "--version says: $printed"
 
 "$cli" batch --project "$data/projects/Sample.vlp" --folder "$data/samples" --percent 50 --format png \

@@ -5,10 +5,13 @@
 #include <tuple>
 
 #include "TestBitmaps.h"
+#include "WideLevels.h"
 #include "imaging/Simd.h"
 
 namespace velmora {
 namespace {
+
+using test::WideLevel;
 
 TEST(Adjust, ZeroLeavesEveryPixelUnchanged) {
     Bitmap b = test::RandomBitmap(64, 32, true);
@@ -81,7 +84,7 @@ TEST(Adjust, RectangleLimitsTheChange) {
 
 // The wide vector path gives exactly the baseline's results: rows of every length around the
 // vector steps, rectangles starting at odd pixels, each slider alone and all together.
-TEST(Adjust, WidePathMatchesBaseline) {
+TEST_P(WideLevel, AdjustWidePathMatchesBaseline) {
     const std::tuple<int, int, int> settings[] = {{35, -20, 60}, {-60, 80, -45}, {0, 0, 100}, {0, 0, -100},
                                                   {70, 0, 0},    {0, -35, 0},    {-100, 100, 13}};
     for (int w : {1, 2, 3, 63, 64, 65, 66, 130, 200}) {
@@ -92,7 +95,7 @@ TEST(Adjust, WidePathMatchesBaseline) {
                 AdjustBrightnessContrastSaturation(wide, bright, contrast, sat, area);
                 SetSimdLimit(Simd::Baseline);
                 AdjustBrightnessContrastSaturation(baseline, bright, contrast, sat, area);
-                SetSimdLimit(Simd::Avx512);
+                SetSimdLimit(GetParam());
                 ASSERT_EQ(wide, baseline) << "w" << w << " b" << bright << " c" << contrast << " s" << sat;
             }
     }

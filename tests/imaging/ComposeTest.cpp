@@ -6,10 +6,13 @@
 #include <random>
 
 #include "TestBitmaps.h"
+#include "WideLevels.h"
 #include "imaging/Simd.h"
 
 namespace velmora {
 namespace {
+
+using test::WideLevel;
 
 Layer Solid(int w, int h, Color c, int alpha = -1, int x = 0, int y = 0, int opacity = 255) {
     Layer l{Bitmap(w, h, c), x, y, opacity};
@@ -259,7 +262,7 @@ TEST(Compose, EmptyLayersContributeNothing) {
 
 // The wide vector path over an opaque lower gives exactly the baseline's merge: upper layers
 // with and without alpha, clear and solid runs, every kind of opacity, widths around the vector.
-TEST(Compose, WideMergePathMatchesBaseline) {
+TEST_P(WideLevel, ComposeWideMergePathMatchesBaseline) {
     std::uint32_t seed = 1;
     for (int w : {63, 64, 130, 200})
         for (bool withAlpha : {true, false})
@@ -276,7 +279,7 @@ TEST(Compose, WideMergePathMatchesBaseline) {
                 MergeInto(wide, upper);
                 SetSimdLimit(Simd::Baseline);
                 MergeInto(baseline, upper);
-                SetSimdLimit(Simd::Avx512);
+                SetSimdLimit(GetParam());
                 ASSERT_EQ(wide.bitmap, baseline.bitmap) << w << " " << withAlpha << " " << opacity;
             }
 }

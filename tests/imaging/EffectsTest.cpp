@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "TestBitmaps.h"
+#include "WideLevels.h"
 #include "imaging/Geometry.h"
 #include "imaging/Simd.h"
 #include "base/Error.h"
 
 namespace velmora {
 namespace {
+
+using test::WideLevel;
 
 constexpr Color kInk = 0x0000FF, kEffect = 0x00FF00;
 
@@ -175,7 +178,7 @@ TEST(Effects, VolumeStepsTowardTheAngle) {
 
 // The wide vector path gives exactly the baseline's shadow: layers with clear patches, solid
 // runs and ramps, wider than a vector block, every kind of radius and both offset signs.
-TEST(Effects, WideShadowPathMatchesBaseline) {
+TEST_P(WideLevel, EffectsWideShadowPathMatchesBaseline) {
     for (std::uint32_t seed = 1; seed <= 6; ++seed) {
         Bitmap b = test::RandomBitmap(150 + 37 * int(seed), 40 + int(seed), true, seed);
         for (int y = 0; y < b.Height(); ++y)
@@ -189,13 +192,13 @@ TEST(Effects, WideShadowPathMatchesBaseline) {
         AddSoftShadow(wide, radius, ox, oy, kEffect);
         SetSimdLimit(Simd::Baseline);
         AddSoftShadow(baseline, radius, ox, oy, kEffect);
-        SetSimdLimit(Simd::Avx512);
+        SetSimdLimit(GetParam());
         ASSERT_EQ(wide, baseline) << "seed " << seed;
     }
 }
 
 // Keying in wide vectors: the same alpha as the baseline, with and without a plane to start from.
-TEST(Effects, WideKeyPathMatchesBaseline) {
+TEST_P(WideLevel, EffectsWideKeyPathMatchesBaseline) {
     for (bool withAlpha : {false, true})
         for (int w : {1, 63, 64, 65, 200}) {
             Bitmap b = test::RandomBitmap(w, 3, withAlpha, std::uint32_t(w));
@@ -207,7 +210,7 @@ TEST(Effects, WideKeyPathMatchesBaseline) {
             KeyColor(wide, kInk);
             SetSimdLimit(Simd::Baseline);
             KeyColor(baseline, kInk);
-            SetSimdLimit(Simd::Avx512);
+            SetSimdLimit(GetParam());
             ASSERT_EQ(wide, baseline) << w << " " << withAlpha;
             EXPECT_EQ(wide.Alpha(w - 1, 2), 0);
         }

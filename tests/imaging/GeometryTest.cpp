@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "TestBitmaps.h"
+#include "WideLevels.h"
 #include "imaging/Simd.h"
 
 namespace velmora {
 namespace {
+
+using test::WideLevel;
 
 using test::RandomBitmap;
 
@@ -130,7 +133,7 @@ TEST(Geometry, RotateTurnsClockwise) {
 
 // The wide rotation gives exactly the baseline's pixels: with and without alpha, every octant,
 // small layers and rows longer than a vector step.
-TEST(Geometry, WideRotationMatchesBaseline) {
+TEST_P(WideLevel, GeometryWideRotationMatchesBaseline) {
     std::uint32_t seed = 70;
     for (int angle : {30, -30, 1, 45, 89, 91, 135, 200, 271, 359})
         for (bool alpha : {false, true})
@@ -139,7 +142,7 @@ TEST(Geometry, WideRotationMatchesBaseline) {
                 const Bitmap wide = Rotate(b, angle, MakeColor(10, 200, 30));
                 SetSimdLimit(Simd::Baseline);
                 const Bitmap baseline = Rotate(b, angle, MakeColor(10, 200, 30));
-                SetSimdLimit(Simd::Avx512);
+                SetSimdLimit(GetParam());
                 ASSERT_EQ(wide, baseline) << angle << " " << alpha << " " << w << "x" << h;
             }
 }

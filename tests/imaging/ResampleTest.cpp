@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "TestBitmaps.h"
+#include "WideLevels.h"
 #include "imaging/Simd.h"
 #include "base/Error.h"
 
 namespace velmora {
 namespace {
+
+using test::WideLevel;
 
 TEST(Resample, RequestedSizes) {
     struct Case {
@@ -197,7 +200,7 @@ TEST(Resample, ExactHalvingIsTheBoxAverageOfTheSeparablePasses) {
 // The wide vector paths (halving, column sums, the planar row pass) give exactly the baseline's
 // pixels: halvings around the vector steps, shrinks of 2 to 5 taps, and ratios whose tap windows
 // vary, with and without alpha.
-TEST(Resample, WidePathsMatchBaseline) {
+TEST_P(WideLevel, ResampleWidePathsMatchBaseline) {
     const int sizes[][4] = {{84, 10, 42, 5},   {130, 6, 65, 3},  {400, 9, 200, 4}, {600, 40, 198, 13},
                             {500, 30, 101, 9}, {700, 12, 140, 4}, {333, 17, 65, 6}, {260, 20, 100, 7}};
     std::uint32_t seed = 40;
@@ -207,7 +210,7 @@ TEST(Resample, WidePathsMatchBaseline) {
             const Bitmap wide = Resampled(source, z[2], z[3]);
             SetSimdLimit(Simd::Baseline);
             const Bitmap baseline = Resampled(source, z[2], z[3]);
-            SetSimdLimit(Simd::Avx512);
+            SetSimdLimit(GetParam());
             ASSERT_EQ(wide, baseline) << z[0] << "x" << z[1] << " -> " << z[2] << "x" << z[3] << " alpha " << alpha;
         }
 }
