@@ -12,6 +12,7 @@
 #include "imaging/Simd.h"
 
 #include "imaging/SimdKernels.h"
+#include "imaging/WideKernels.h"
 
 namespace velmora {
 
@@ -21,14 +22,13 @@ namespace {
 // flat), rows kept with 7 fractional bits so every product fits the 16-bit multiply-add of SSE2.
 // The kernel spans −R..R with R = ceil(3σ): beyond that the weights are below 1/90 of the centre
 // and together below 0.3 %, invisible after rounding to 8 bits.
-constexpr int kWeightBits = 14;
-constexpr int kOne = 1 << kWeightBits;
-constexpr int kRowBits = 7;
-constexpr int kRowShift = kWeightBits - kRowBits;
-constexpr int kColumnShift = kWeightBits + kRowBits;
+using blur::kColumnShift;
+using blur::kOne;
+using blur::kRowBits;
+using blur::kRowShift;
 // Rows are cut into blocks; a block whose whole input window is one value gets that value
 // without arithmetic. Watermark layers are mostly clear or solid, so most blocks are.
-constexpr int kBlock = 64;
+using blur::kBlock;
 
 std::vector<std::int16_t> GaussianKernel(double sigma) {
     const int radius = std::max(1, int(std::ceil(3 * sigma)));
@@ -83,174 +83,6 @@ void Convolve(int x0, int x1, std::span<const std::int16_t> kernel, std::span<co
     }
 }
 
-#if defined(__x86_64__)
-// GCC 12's intrinsics seed some results with "undefined" vectors and then warn about them.
-#pragma GCC diagnostic push
-#if !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-VELMORA_AVX512 inline __m512i WidenBytes(const std::uint8_t* at) {
-    return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
-}
-
-// Convolve's sums 32 outputs at a time in 64-byte vectors, the same multiply-adds of weight pairs
-// (the per-128-bit-lane unpacks are undone by the pack), so the same integers come out. Both
-// return the first output not done; the caller finishes the rest.
-VELMORA_AVX512 int RowConvolveAvx512(const std::uint8_t* p, int x, int x1, const std::int32_t* pairs, int taps,
-                                     std::int16_t* r) {
-    const __m512i zero = _mm512_setzero_si512(), half = _mm512_set1_epi32(1 << (kRowShift - 1));
-    for (; x + 32 <= x1; x += 32) {
-        __m512i lo = zero, hi = zero;
-        for (int k = 0; k < taps; k += 2) {
-            const __m512i weights = _mm512_set1_epi32(pairs[k / 2]);
-            const __m512i a = WidenBytes(p + x + k), b = k + 1 < taps ? WidenBytes(p + x + k + 1) : zero;
-            lo = _mm512_add_epi32(lo, _mm512_madd_epi16(_mm512_unpacklo_epi16(a, b), weights));
-            hi = _mm512_add_epi32(hi, _mm512_madd_epi16(_mm512_unpackhi_epi16(a, b), weights));
-        }
-        lo = _mm512_srai_epi32(_mm512_add_epi32(lo, half), kRowShift);
-        hi = _mm512_srai_epi32(_mm512_add_epi32(hi, half), kRowShift);
-        _mm512_storeu_si512(r + x, _mm512_packs_epi32(lo, hi));
-    }
-    return x;
-}
-
-VELMORA_AVX512 int ColumnConvolveAvx512(const std::int16_t* const* window, int x, int x1, const std::int32_t* pairs,
-                                        int taps, std::uint8_t* o) {
-    const __m512i zero = _mm512_setzero_si512(), half = _mm512_set1_epi32(1 << (kColumnShift - 1));
-    for (; x + 32 <= x1; x += 32) {
-        __m512i lo = zero, hi = zero;
-        for (int k = 0; k < taps; k += 2) {
-            const __m512i weights = _mm512_set1_epi32(pairs[k / 2]);
-            const __m512i a = _mm512_loadu_si512(window[k] + x);
-            const __m512i b = k + 1 < taps ? _mm512_loadu_si512(window[k + 1] + x) : zero;
-            lo = _mm512_add_epi32(lo, _mm512_madd_epi16(_mm512_unpacklo_epi16(a, b), weights));
-            hi = _mm512_add_epi32(hi, _mm512_madd_epi16(_mm512_unpackhi_epi16(a, b), weights));
-        }
-        lo = _mm512_srai_epi32(_mm512_add_epi32(lo, half), kColumnShift);
-        hi = _mm512_srai_epi32(_mm512_add_epi32(hi, half), kColumnShift);
-        // As the unsigned-saturating pack: negatives to 0, above 255 to 255.
-        const __m512i words = _mm512_max_epi16(_mm512_packs_epi32(lo, hi), zero);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + x), _mm512_cvtusepi16_epi8(words));
-    }
-    return x;
-}
-
-// The last step for 64 pixels at a time: where the layer's alpha is 0 and the shadow's is not,
-// alpha takes the shadow's and the pixel the shadow colour. Returns the first pixel not done.
-struct ShadowColour {
-    __m512i pattern[3];  // the colour repeated, for bytes 0..63, 64..127, 128..191 of 64 pixels
-    __m512i pixelOf[3];  // pixel index of each of those bytes
-};
-
-VELMORA_AVX512 ShadowColour MakeShadowColour(Color color) {
-    ShadowColour c;
-    alignas(64) std::uint8_t bytes[64], pixels[64];
-    const std::uint8_t rgb[3] = {RedOf(color), GreenOf(color), BlueOf(color)};
-    for (int v = 0; v < 3; ++v) {
-        for (int i = 0; i < 64; ++i) {
-            bytes[i] = rgb[(64 * v + i) % 3];
-            pixels[i] = std::uint8_t((64 * v + i) / 3);
-        }
-        c.pattern[v] = _mm512_load_si512(bytes);
-        c.pixelOf[v] = _mm512_load_si512(pixels);
-    }
-    return c;
-}
-
-VELMORA_AVX512 int LayShadowAvx512(std::uint8_t* a, const std::uint8_t* s, std::uint8_t* p, int x, int x1,
-                                   const ShadowColour& colour) {
-    const __m512i zero = _mm512_setzero_si512();
-    for (; x + 64 <= x1; x += 64, s += 64) {
-        const __m512i av = _mm512_loadu_si512(a + x), sv = _mm512_loadu_si512(s);
-        const __mmask64 take = _mm512_cmpeq_epi8_mask(av, zero) & _mm512_cmpneq_epi8_mask(sv, zero);
-        if (!take) continue;
-        _mm512_mask_storeu_epi8(a + x, take, sv);
-        const __m512i flags = _mm512_movm_epi8(take);
-        for (int v = 0; v < 3; ++v) {
-            const __mmask64 bytes = _mm512_movepi8_mask(_mm512_permutexvar_epi8(colour.pixelOf[v], flags));
-            _mm512_mask_storeu_epi8(p + 3 * std::size_t(x) + 64 * std::size_t(v), bytes, colour.pattern[v]);
-        }
-    }
-    return x;
-}
-
-// KeyColor for 64 pixels at a time: pixels equal to the key get alpha 0, the others keep theirs
-// (255 when `alpha` starts without values: `fresh`). Returns the first pixel not done.
-VELMORA_AVX512 int KeyRowAvx512(const std::uint8_t* p, std::uint8_t* alpha, bool fresh, int w, Color key) {
-    static const Deinterleave d = MakeDeinterleave();
-    const __m512i keys[3] = {_mm512_set1_epi8(char(RedOf(key))), _mm512_set1_epi8(char(GreenOf(key))),
-                             _mm512_set1_epi8(char(BlueOf(key)))};
-    const __m512i opaque = _mm512_set1_epi8(char(255));
-    int x = 0;
-    for (; x + 64 <= w; x += 64) {
-        const std::uint8_t* q = p + 3 * std::size_t(x);
-        const __m512i a = _mm512_loadu_si512(q), b = _mm512_loadu_si512(q + 64), c = _mm512_loadu_si512(q + 128);
-        __mmask64 match = ~__mmask64(0);
-        for (int k = 0; k < 3; ++k) {
-            const __m512i plane = _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(a, d.fromAB[k], b), d.takeC[k], d.fromC[k], c);
-            match &= _mm512_cmpeq_epi8_mask(plane, keys[k]);
-        }
-        if (fresh)
-            _mm512_storeu_si512(alpha + x, _mm512_maskz_mov_epi8(~match, opaque));
-        else if (match)
-            _mm512_mask_storeu_epi8(alpha + x, match, _mm512_setzero_si512());
-    }
-    return x;
-}
-// The row pass's block flags for a whole padded row: a block is flat (flag = its value, its
-// row values filled in) when its whole input window holds one value, else −1.
-VELMORA_AVX512 void RowFlagsAvx512(const std::uint8_t* p, int w, int radius, int blocks, std::int16_t* flags,
-                                   std::int16_t* r) {
-    for (int b = 0; b < blocks; ++b) {
-        const int x0 = b * kBlock, x1 = std::min(w, x0 + kBlock);
-        const std::size_t len = std::size_t(x1 - x0 + 2 * radius);
-        bool flat;
-        if (len <= 128) {
-            const __m512i v = _mm512_set1_epi8(char(p[x0]));
-            const __mmask64 first = len >= 64 ? ~__mmask64(0) : (std::uint64_t(1) << len) - 1;
-            const __mmask64 second = len <= 64 ? 0 : len == 128 ? ~__mmask64(0) : (std::uint64_t(1) << (len - 64)) - 1;
-            flat = _mm512_mask_cmpneq_epi8_mask(first, _mm512_maskz_loadu_epi8(first, p + x0), v) == 0 &&
-                   _mm512_mask_cmpneq_epi8_mask(second, _mm512_maskz_loadu_epi8(second, p + x0 + 64), v) == 0;
-        } else {
-            flat = AllEqual(p + x0, len, p[x0]);
-        }
-        if (!flat) {
-            flags[b] = -1;
-            continue;
-        }
-        flags[b] = std::int16_t(p[x0]);
-        const __m512i value = _mm512_set1_epi16(std::int16_t(p[x0] << kRowBits));
-        const int n = x1 - x0;
-        _mm512_mask_storeu_epi16(r + x0, n >= 32 ? ~__mmask32(0) : __mmask32((1u << n) - 1), value);
-        if (n > 32) _mm512_mask_storeu_epi16(r + x0 + 32, n >= 64 ? ~__mmask32(0) : __mmask32((1u << (n - 32)) - 1), value);
-    }
-}
-
-// Which blocks are flat down the whole column window: 1 where every window row's flag is the
-// first row's, and that is a value (not −1).
-VELMORA_AVX512 void ColumnFlatAvx512(const std::int16_t* const* flagRows, int taps, int blocks, std::uint8_t* flat) {
-    const __m256i ones = _mm256_set1_epi8(1);
-    for (int b = 0; b < blocks; b += 32) {
-        const __mmask32 lanes = blocks - b >= 32 ? ~__mmask32(0) : __mmask32((1u << (blocks - b)) - 1);
-        const __m512i first = _mm512_maskz_loadu_epi16(lanes, flagRows[0] + b);
-        __mmask32 same = _mm512_mask_cmpge_epi16_mask(lanes, first, _mm512_setzero_si512());
-        for (int k = 1; k < taps && same; ++k)
-            same &= _mm512_mask_cmpeq_epi16_mask(lanes, _mm512_maskz_loadu_epi16(lanes, flagRows[k] + b), first);
-        _mm256_mask_storeu_epi8(flat + b, lanes, _mm256_maskz_mov_epi8(same, ones));
-    }
-}
-
-// Copies n bytes with streaming stores where the destination is 64-byte aligned: rows written
-// once and not read soon need not pass through the cache.
-VELMORA_AVX512 void StreamAvx512(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
-    const std::size_t head = std::min(n, (64 - reinterpret_cast<std::uintptr_t>(dst) % 64) % 64);
-    std::memcpy(dst, src, head);
-    std::size_t i = head;
-    for (; i + 64 <= n; i += 64) _mm512_stream_si512(reinterpret_cast<__m512i*>(dst + i), _mm512_loadu_si512(src + i));
-    std::memcpy(dst + i, src + i, n - i);
-}
-#pragma GCC diagnostic pop
-#endif
 
 // The bitmap grown to w × h with the old content at (m, m), produced a row at a time where it is
 // needed; new pixels black with alpha 0, old ones keep their alpha (255 without a plane).
@@ -339,7 +171,7 @@ public:
         }
         std::uint8_t* o = out_.data();
 #if defined(__x86_64__)
-        if (wide_) ColumnFlatAvx512(flagRows_.data(), int(flagRows_.size()), blocks_, flat_.data());
+        if (wide_) avx512::ColumnFlat(flagRows_.data(), int(flagRows_.size()), blocks_, flat_.data());
 #endif
         for (int b = 0; b < blocks_;) {
             // A run of blocks that need arithmetic is done in one go.
@@ -353,7 +185,7 @@ public:
             const int x1 = std::min(w_, e * kBlock);
             b = e;
 #if defined(__x86_64__)
-            if (wide_) x0 = ColumnConvolveAvx512(tapWindow_.data(), x0, x1, tapPairs_.data(), int(tapKernel_.size()), o);
+            if (wide_) x0 = avx512::ColumnConvolve(tapWindow_.data(), x0, x1, tapPairs_.data(), int(tapKernel_.size()), o);
 #endif
             Convolve(
                 x0, x1, tapKernel_, tapPairs_,
@@ -429,7 +261,7 @@ private:
                                                                 std::make_reverse_iterator(p), nonZero) -
                                                    std::make_reverse_iterator(p + paddedLen)));
 #if defined(__x86_64__)
-        if (wide_) RowFlagsAvx512(p, w_, radius_, blocks_, &Flag(y, 0), r);
+        if (wide_) avx512::RowFlags(p, w_, radius_, blocks_, &Flag(y, 0), r);
 #endif
         for (int b = 0; b < blocks_ && !wide_; ++b) {
             const int x0 = b * kBlock, x1 = std::min(w_, x0 + kBlock);
@@ -458,7 +290,7 @@ private:
             const std::span<const std::int16_t> taps(kernel_.data() + k0, std::size_t(k1 - k0 + 1));
             const std::span<const std::int32_t> pairs(pairs_.data() + k0 / 2, pairs_.size() - std::size_t(k0 / 2));
 #if defined(__x86_64__)
-            if (wide_) x0 = RowConvolveAvx512(q, x0, x1, pairs.data(), int(taps.size()), r);
+            if (wide_) x0 = avx512::RowConvolve(q, x0, x1, pairs.data(), int(taps.size()), r);
 #endif
             Convolve(
                 x0, x1, taps, pairs,
@@ -524,7 +356,7 @@ void KeyColor(Bitmap& b, Color key) {
         std::uint8_t* a = b.AlphaRow(y);
         int x = 0;
 #if defined(__x86_64__)
-        if (wide) x = KeyRowAvx512(p, a, fresh, b.Width(), key);
+        if (wide) x = avx512::KeyRow(p, a, fresh, b.Width(), r, g, bl);
 #endif
         for (p += 3 * std::size_t(x); x < b.Width(); ++x, p += 3) {
             if (p[0] == r && p[1] == g && p[2] == bl) a[x] = 0;
@@ -564,13 +396,14 @@ void AddSoftShadow(Bitmap& b, double radius, int offsetX, int offsetY, Color col
     const int x0 = std::max(0, offsetX), x1 = std::min(w, w + offsetX);  // x − ox inside 0..w−1
 #if defined(__x86_64__)
     const bool wide = SimdLevel() == Simd::Avx512;
-    const ShadowColour wideColour = wide ? MakeShadowColour(color) : ShadowColour{};
+    alignas(64) std::uint8_t wideColour[avx512::kShadowColourBytes];
+    if (wide) avx512::MakeShadowColour(RedOf(color), GreenOf(color), BlueOf(color), wideColour);
 #endif
     // Row y: alpha `a` and colours `p` take the shadow row `srow` (unshifted) where A0 is 0.
     const auto layRow = [&](const std::uint8_t* srow, std::uint8_t* a, std::uint8_t* p) {
         int from = x0;
 #if defined(__x86_64__)
-        if (wide) from = LayShadowAvx512(a, srow + (x0 - offsetX), p, x0, x1, wideColour);
+        if (wide) from = avx512::LayShadow(a, srow + (x0 - offsetX), p, x0, x1, wideColour);
 #endif
         for (int c0 = from; c0 < x1; c0 += kBlock) {
             const int c1 = std::min(x1, c0 + kBlock);
@@ -621,8 +454,8 @@ void AddSoftShadow(Bitmap& b, double radius, int offsetX, int offsetY, Color col
         if (y >= y0 && y < y1) layRow(shadow.Row(y - offsetY), a, p);
 #if defined(__x86_64__)
         if (wide) {
-            StreamAvx512(grown.Row(y), p, 3 * std::size_t(w));
-            StreamAvx512(grown.AlphaRow(y), a, std::size_t(w));
+            avx512::Stream(grown.Row(y), p, 3 * std::size_t(w));
+            avx512::Stream(grown.AlphaRow(y), a, std::size_t(w));
         }
 #endif
     }
