@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -47,12 +49,11 @@ pid_t DeadPid() {
     return pid;
 }
 
-// "tT_I", built by appending: GCC 12 warns falsely (-Wrestrict) about "t" + std::string at -O3.
-std::string ThreadFileName(int t, int i) {
-    std::string name = "t";
-    name += std::to_string(t);
-    name += '_';
-    name += std::to_string(i);
+// A file name from parts, built by appending: GCC 12 warns falsely (-Wrestrict) about
+// "literal" + std::string at -O3.
+std::string Joined(std::initializer_list<std::string> parts) {
+    std::string name;
+    for (const std::string& part : parts) name += part;
     return name;
 }
 
@@ -70,7 +71,7 @@ TEST(AtomicFile, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode) {
     } cases[] = {{-1, mode_t(0666 & ~mask)}, {0600, 0600}, {0755, 0755}, {0640, 0640}, {0666, 0666}};
     int n = 0;
     for (const Case& c : cases) {
-        const fs::path file = dir.path / ("f" + std::to_string(n++));
+        const fs::path file = dir.path / Joined({"f", std::to_string(n++)});
         if (c.existing >= 0) {
             WriteFileAtomically(file, "old");
             ASSERT_EQ(::chmod(file.c_str(), mode_t(c.existing)), 0);
@@ -85,12 +86,12 @@ TEST(AtomicFile, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode) {
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&dir, t] {
             for (int i = 0; i < 100; ++i)
-                WriteFileAtomically(dir.path / ThreadFileName(t, i), "x");
+                WriteFileAtomically(dir.path / Joined({"t", std::to_string(t), "_", std::to_string(i)}), "x");
         });
     for (std::thread& t : threads) t.join();
     for (int t = 0; t < 4; ++t)
         for (int i = 0; i < 100; ++i)
-            ASSERT_EQ(ModeOf(dir.path / ThreadFileName(t, i)), mode_t(0666 & ~mask));
+            ASSERT_EQ(ModeOf(dir.path / Joined({"t", std::to_string(t), "_", std::to_string(i)})), mode_t(0666 & ~mask));
 }
 
 TEST(AtomicFile, AnUnfinishedWriteLeavesNothingAndKeepsTheOldFile) {

@@ -10,17 +10,17 @@ namespace {
 // An EXIF APP1 payload with IFD0 holding only the orientation, linked to an empty IFD1 (where a
 // thumbnail would be described).
 std::vector<std::uint8_t> ExifWithOrientation(int orientation, bool bigEndian = false) {
-    std::vector<std::uint8_t> t;
+    std::vector<std::uint8_t> t = {'E', 'x', 'i', 'f', 0, 0};
     auto u16 = [&](unsigned v) {
-        if (bigEndian) t.insert(t.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
-        else t.insert(t.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
+        // Appended byte by byte: GCC 12 warns falsely about vector::insert of a list at -O3.
+        if (bigEndian) t.push_back(std::uint8_t(v >> 8)), t.push_back(std::uint8_t(v));
+        else t.push_back(std::uint8_t(v)), t.push_back(std::uint8_t(v >> 8));
     };
     auto u32 = [&](unsigned v) {
         if (bigEndian) u16(v >> 16), u16(v & 0xFFFF);
         else u16(v & 0xFFFF), u16(v >> 16);
     };
-    t.insert(t.end(), {'E', 'x', 'i', 'f', 0, 0});
-    t.insert(t.end(), bigEndian ? std::initializer_list<std::uint8_t>{'M', 'M'} : std::initializer_list<std::uint8_t>{'I', 'I'});
+    t.push_back(bigEndian ? 'M' : 'I'), t.push_back(bigEndian ? 'M' : 'I');
     u16(42);
     u32(8);
     u16(1);             // IFD0: one entry
@@ -94,7 +94,7 @@ constexpr std::size_t kPixelXAt = 6 + 38 + 2, kPixelYAt = kPixelXAt + 12;  // en
 std::vector<std::uint8_t> CameraExif(unsigned orientation, std::uint16_t orientationType, unsigned width,
                                      unsigned height, std::uint16_t sizeType) {
     std::vector<std::uint8_t> t = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0};
-    auto u16 = [&](unsigned v) { t.insert(t.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
+    auto u16 = [&](unsigned v) { t.push_back(std::uint8_t(v)), t.push_back(std::uint8_t(v >> 8)); };
     auto u32 = [&](unsigned v) { u16(v & 0xFFFF), u16(v >> 16); };
     auto entry = [&](unsigned tag, std::uint16_t type, unsigned value) {
         u16(tag), u16(type), u32(1);

@@ -56,8 +56,7 @@ TEST(MarksProject, ThreeMarksRoundTripAndSavingReplacesTheFile) {
     test::TempDir dir;
     const auto path = dir / "Project.vlp";
     MarksList four = ThreeMarks();
-    four.push_back(Marks{});
-    four.back().Name = "Gone";
+    four.emplace_back().Name = "Gone";  // built in place: GCC 12 warns falsely about a moved temporary at -O3
     SaveProject(four, path);
 
     const MarksList list = ThreeMarks();
