@@ -293,7 +293,7 @@ void ResamplePlane(const std::uint8_t* src, int srcW, int srcH, std::uint8_t* ds
 void HalvePlane(const std::uint8_t* src, std::size_t srcLen, int c, std::uint8_t* dst, int dstW, int dstH) {
     const std::size_t outLen = std::size_t(dstW) * std::size_t(c);
 #if defined(__x86_64__)
-    const bool wide = SimdLevel() == Simd::Avx512;
+    const Simd level = SimdLevel();
 #endif
     for (int y = 0; y < dstH; ++y) {
         const std::uint8_t* a = src + srcLen * std::size_t(2 * y);
@@ -301,7 +301,8 @@ void HalvePlane(const std::uint8_t* src, std::size_t srcLen, int c, std::uint8_t
         std::uint8_t* d = dst + outLen * std::size_t(y);
         int from = 0;
 #if defined(__x86_64__)
-        if (wide) from = avx512::HalveRow(a, b, srcLen, c, d, dstW);
+        if (level == Simd::Avx512) from = avx512::HalveRow(a, b, srcLen, c, d, dstW);
+        else if (level == Simd::Avx2) from = avx2::HalveRow(a, b, srcLen, c, d, dstW);
 #endif
         a += 2 * std::size_t(c) * std::size_t(from);
         b += 2 * std::size_t(c) * std::size_t(from);

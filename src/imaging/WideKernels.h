@@ -84,6 +84,13 @@ int RowPassPlanar(const std::uint32_t* const* planes, std::uint8_t* out, const i
 int HalveRow(const std::uint8_t* a, const std::uint8_t* b, std::size_t srcLen, int c, std::uint8_t* d, int dstW);
 
 }  // namespace avx512
+
+namespace avx2 {
+
+// Resample: one halved row (the first pixel not done).
+int HalveRow(const std::uint8_t* a, const std::uint8_t* b, std::size_t srcLen, int c, std::uint8_t* d, int dstW);
+
+}  // namespace avx2
 #endif
 
 }  // namespace velmora
