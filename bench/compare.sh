@@ -5,7 +5,7 @@
 # ImageMagick's convert when installed. Prints total seconds, ms per image, the ratio to the floor
 # and the peak resident memory, then each level against the fastest; every figure is the median of
 # RUNS runs.
-# Usage: bench/compare.sh BINDIR   (./run bench calls it with build-bench/bin)
+# Usage: [RUNS=N] [NO_CONVERT=1] bench/compare.sh BINDIR   (./run bench calls it with build-bench/bin)
 set -euo pipefail
 bin="$(cd "${1:?usage: compare.sh BINDIR}" && pwd)"
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -28,23 +28,24 @@ printf '%s\r\n' "[Mark]" "Type=text" "Font Name=Arial" "Font Style=fsBold" "Font
   "Font Opacity=127" "Brush Style=1" "Brush Color=clBlack" "Text String=(c) Velmora 2026" "Position=RightDown" \
   "Offset X=40" "Offset Y=40" "outline=1" "OutlineColor=clBlack" "sizeOutline=1" > "$project"
 
-# measure NAME COMMAND...: runs the command RUNS times into a fresh folder; records median seconds
-# and median peak memory (kB; for two processes at once, their sum).
-declare -A seconds memory
-measure() {
+# sample NAME COMMAND...: runs the command once into a fresh folder and keeps its seconds and peak
+# memory (kB; for two processes at once, their sum). The cases take turns, round after round, so a
+# change in the machine's load falls on all of them alike; summarise NAME takes the medians.
+declare -A seconds memory times mems
+sample() {
   local name="$1"; shift
-  local times=() mems=()
-  for ((r = 0; r < runs; r++)); do
-    rm -rf "$work/out" && mkdir -p "$work/out"
-    local start end
-    start=$(date +%s.%N)
-    "$@" > /dev/null
-    end=$(date +%s.%N)
-    times+=("$(echo "$end - $start" | bc -l)")
-    mems+=("$(cat "$work/mem")")
-  done
-  seconds[$name]=$(printf '%s\n' "${times[@]}" | sort -g | sed -n "$(( (runs + 1) / 2 ))p")
-  memory[$name]=$(printf '%s\n' "${mems[@]}" | sort -g | sed -n "$(( (runs + 1) / 2 ))p")
+  rm -rf "$work/out" && mkdir -p "$work/out"
+  local start end
+  start=$(date +%s.%N)
+  "$@" > /dev/null
+  end=$(date +%s.%N)
+  times[$name]+="$(echo "$end - $start" | bc -l) "
+  mems[$name]+="$(cat "$work/mem") "
+}
+summarise() {
+  local name="$1"
+  seconds[$name]=$(printf '%s\n' ${times[$name]} | sort -g | sed -n "$(( (runs + 1) / 2 ))p")
+  memory[$name]=$(printf '%s\n' ${mems[$name]} | sort -g | sed -n "$(( (runs + 1) / 2 ))p")
 }
 
 timed() {  # timed MEMFILE COMMAND...: peak resident memory of COMMAND into MEMFILE
@@ -79,17 +80,21 @@ for level in baseline avx2 avx512; do
   fi
 done
 
-measure floor floor1
-measure floor2 floor2
-for level in "${levels[@]}"; do
-  measure "velmora1-$level" velmora 1 "$level"
-  measure "velmora2-$level" velmora 2 "$level"
-done
 have_convert=0
-if command -v convert > /dev/null; then
-  have_convert=1
-  measure convert magick
-fi
+[[ "${NO_CONVERT:-0}" != 1 ]] && command -v convert > /dev/null && have_convert=1
+names=(floor floor2)
+for level in "${levels[@]}"; do names+=("velmora1-$level" "velmora2-$level"); done
+((have_convert)) && names+=(convert)
+for ((r = 0; r < runs; r++)); do
+  sample floor floor1
+  sample floor2 floor2
+  for level in "${levels[@]}"; do
+    sample "velmora1-$level" velmora 1 "$level"
+    sample "velmora2-$level" velmora 2 "$level"
+  done
+  ((have_convert)) && sample convert magick
+done
+for name in "${names[@]}"; do summarise "$name"; done
 
 row() {  # row LABEL NAME FLOOR
   local s="${seconds[$2]}" f="${seconds[$3]}"
