@@ -66,7 +66,7 @@ void BlendInto(Bitmap& dst, int ox, int oy, const Bitmap& up, std::uint8_t opaci
         std::uint8_t a3[3 * kRun + 1];  // one spare byte for the overlapping 4-byte stores
         if (!up.HasAlpha()) std::fill(std::begin(a3), std::end(a3), opacity);
 #if defined(__x86_64__)
-        const bool wide = SimdLevel() == Simd::Avx512;
+        const Simd level = SimdLevel();
 #endif
         for (int y = 0; y < up.Height(); ++y) {
             std::uint8_t* d = dst.Row(oy + y) + 3 * std::size_t(ox);
@@ -78,7 +78,8 @@ void BlendInto(Bitmap& dst, int ox, int oy, const Bitmap& up, std::uint8_t opaci
             const std::uint8_t* a = up.HasAlpha() ? up.AlphaRow(y) : nullptr;
             int from = 0;
 #if defined(__x86_64__)
-            if (wide) from = avx512::BlendRowOverOpaque(d, u, a, opacity, w);
+            if (level == Simd::Avx512) from = avx512::BlendRowOverOpaque(d, u, a, opacity, w);
+            else if (level == Simd::Avx2) from = avx2::BlendRowOverOpaque(d, u, a, opacity, w);
 #endif
             for (int x = from; x < w; x += kRun) {
                 const int n = std::min(kRun, w - x);

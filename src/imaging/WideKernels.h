@@ -87,6 +87,10 @@ int HalveRow(const std::uint8_t* a, const std::uint8_t* b, std::size_t srcLen, i
 
 namespace avx2 {
 
+// Compose: upper over an opaque lower row, as avx512::BlendRowOverOpaque.
+int BlendRowOverOpaque(std::uint8_t* dst, const std::uint8_t* up, const std::uint8_t* alpha, std::uint8_t opacity,
+                       int w);
+
 // Resample: one halved row (the first pixel not done).
 int HalveRow(const std::uint8_t* a, const std::uint8_t* b, std::size_t srcLen, int c, std::uint8_t* d, int dstW);
 
