@@ -46,6 +46,10 @@ const Codec* FindCodec(std::string_view name);
 // Decodes with one named codec, bypassing the signature check (fuzzing and tests).
 LoadedImage DecodeWith(std::string_view codecName, Bytes bytes);
 
+// JPEG decoded at the smallest DCT scale (n/8) that still fills a viewWidth × viewHeight view as
+// much as the full image would; fullWidth × fullHeight receive the whole image's upright size.
+LoadedImage DecodeJpegForView(Bytes bytes, int viewWidth, int viewHeight, int& fullWidth, int& fullHeight);
+
 // Splits interleaved RGBA rows into the bitmap's RGB rows and alpha plane.
 void SplitRgba(const std::uint8_t* rgba, Bitmap& out);
 // Interleaves a bitmap row as RGBA (alpha 255 without an alpha plane).

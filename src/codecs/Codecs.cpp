@@ -123,22 +123,34 @@ void JoinRgbaRow(const Bitmap& image, int y, std::uint8_t* rgba) {
 
 using namespace codecs;
 
-LoadedImage LoadImageMemory(std::span<const std::uint8_t> bytes, std::string_view nameHint) {
-    std::string name(nameHint);
-    LoadedImage image;
+namespace {
+// The codec that reads `bytes`: by signature, else by the name's extension.
+const Codec& ReaderOf(Bytes bytes, const std::string& name) {
+    if (bytes.empty()) Fail("the file is empty");
+    const Codec* codec = nullptr;
+    for (const Codec* c : kCodecs)
+        if (!codec && c->sniff && c->decode && c->sniff(bytes)) codec = c;
+    if (!codec) codec = CodecForExtension(ExtensionOf(name));
+    if (!codec || !codec->decode) Fail("not an image in a format this program reads");
+    return *codec;
+}
+
+// Runs a read, naming the file in whatever error it ends with.
+template <typename Read>
+auto ReadNamed(const std::string& name, Read read) {
     try {
-        if (bytes.empty()) Fail("the file is empty");
-        const Codec* codec = nullptr;
-        for (const Codec* c : kCodecs)
-            if (!codec && c->sniff && c->decode && c->sniff(bytes)) codec = c;
-        if (!codec) codec = CodecForExtension(ExtensionOf(name));
-        if (!codec || !codec->decode) Fail("not an image in a format this program reads");
-        image = RunDecoder(*codec, bytes);
+        return read();
     } catch (const std::bad_alloc&) {
         throw Error("Cannot read {1}: {2}", {name, "not enough memory"});
     } catch (const Error& e) {
         throw Error("Cannot read {1}: {2}", {name, e.what()});
     }
+}
+}  // namespace
+
+LoadedImage LoadImageMemory(std::span<const std::uint8_t> bytes, std::string_view nameHint) {
+    std::string name(nameHint);
+    LoadedImage image = ReadNamed(name, [&] { return RunDecoder(ReaderOf(bytes, name), bytes); });
     NoteExtraFrames(image, name);
     return image;
 }
@@ -163,6 +175,28 @@ std::vector<std::uint8_t> ReadImageBytes(const std::filesystem::path& path) {
 LoadedImage LoadImageFile(const std::filesystem::path& path) {
     std::vector<std::uint8_t> data = ReadImageBytes(path);
     return LoadImageMemory(data, path.string());
+}
+
+ImageForView LoadImageForSize(const std::filesystem::path& path, int maxWidth, int maxHeight) {
+    const std::vector<std::uint8_t> data = ReadImageBytes(path);
+    const std::string name = path.string();
+    ImageForView result = ReadNamed(name, [&] {
+        ImageForView read;
+        const Codec& codec = ReaderOf(data, name);
+        if (&codec != &kJpegCodec) {
+            read.image = RunDecoder(codec, data);
+        } else {
+            read.image = DecodeJpegForView(data, maxWidth, maxHeight, read.width, read.height);
+            read.image.metadata.format = codec.name;
+        }
+        return read;
+    });
+    if (result.width == 0) {
+        result.width = result.image.bitmap.Width();
+        result.height = result.image.bitmap.Height();
+    }
+    NoteExtraFrames(result.image, name);
+    return result;
 }
 
 std::vector<std::uint8_t> EncodeImage(const Bitmap& image, std::string_view extension,

@@ -31,6 +31,16 @@ LoadedImage LoadImageFile(const std::filesystem::path& path);
 // content has no known signature, and names the source in error messages and notes.
 LoadedImage LoadImageMemory(std::span<const std::uint8_t> bytes, std::string_view nameHint);
 
+// For a view of at most maxWidth × maxHeight pixels (an image larger than that is shown shrunk to
+// fit, proportions kept): a JPEG is decoded at the smallest scale of 1/8, 2/8 .. 1 that still gives
+// the view every pixel it can show; other formats are decoded whole. `width` × `height` is the
+// whole image's upright size, which the bitmap stands for.
+struct ImageForView {
+    LoadedImage image;
+    int width = 0, height = 0;
+};
+ImageForView LoadImageForSize(const std::filesystem::path& path, int maxWidth, int maxHeight);
+
 // Receives what a user should know about a file that did load ("note PATH: first of N frames
 // kept"), once per file name and process. Called on the loading thread, possibly on several at
 // once; null (the default) drops notes. Install it before loading starts.

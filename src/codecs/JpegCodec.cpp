@@ -89,6 +89,13 @@ bool ReadIcc(Decoder* d, JOCTET** icc, unsigned* iccSize) {
     return true;
 }
 
+// The output size at the chosen scale, before any pixel is read.
+bool CalcOutputSize(Decoder* d) {
+    if (setjmp(d->err.jump)) return false;
+    jpeg_calc_output_dimensions(&d->cinfo);
+    return true;
+}
+
 // Phase 2: pixels, straight into `out` rows (`rowBytes` apart) with `components` per pixel.
 bool ReadPixels(Decoder* d, std::uint8_t* out, std::size_t rowBytes) {
     if (setjmp(d->err.jump)) return false;
@@ -113,13 +120,27 @@ std::vector<std::uint8_t> ExifBlock(const jpeg_decompress_struct& cinfo) {
 
 bool SniffJpeg(Bytes b) { return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
 
-LoadedImage DecodeJpeg(Bytes bytes) {
+// The DCT scale n/8 (n = 1..8) whose result is the smallest that still fills a view of
+// viewWidth × viewHeight as much as the full image would: the image shrunk to fit that box,
+// proportions kept, is never larger than the decode. A box of 0 × 0 asks for the full size.
+int ScaleEighths(int width, int height, int viewWidth, int viewHeight) {
+    if (viewWidth <= 0 || viewHeight <= 0 || width <= 0 || height <= 0) return 8;
+    const double fit = std::min({double(viewWidth) / width, double(viewHeight) / height, 1.0});
+    for (int n = 1; n < 8; ++n)
+        if (n >= fit * 8) return n;
+    return 8;
+}
+
+// `viewWidth` × `viewHeight` (upright) chooses the scale, as ScaleEighths says; `fullWidth` ×
+// `fullHeight` receive the upright size of the whole image.
+LoadedImage DecodeJpegScaled(Bytes bytes, int viewWidth, int viewHeight, int& fullWidth, int& fullHeight) {
     Decoder d;
     InstallErrors(d.err);
     d.cinfo.err = &d.err.pub;
     // libjpeg's own working memory (progressive coefficients) is bounded by the pixel limit.
     std::int64_t memoryLimit = std::max<std::int64_t>(Bitmap::PixelLimit() * 8, 64 << 20);
     if (!ReadHeader(&d, bytes.data(), bytes.size(), memoryLimit)) Fail(d.err.message);
+    // The whole image must be one this program can load, however small the view.
     Bitmap::CheckSize(d.cinfo.image_width, d.cinfo.image_height);
 
     LoadedImage result;
@@ -131,10 +152,18 @@ LoadedImage DecodeJpeg(Bytes bytes) {
         std::free(icc);
     }
 
+    const int orientation = ExifOrientation(result.metadata.exif);
+    const bool turned = orientation >= 5;  // a quarter turn swaps the sides
+    fullWidth = int(turned ? d.cinfo.image_height : d.cinfo.image_width);
+    fullHeight = int(turned ? d.cinfo.image_width : d.cinfo.image_height);
+    d.cinfo.scale_num = unsigned(ScaleEighths(fullWidth, fullHeight, viewWidth, viewHeight));
+    d.cinfo.scale_denom = 8;
+
     bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
     d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGB;
     d.cinfo.dct_method = JDCT_ISLOW;
-    Bitmap image = Bitmap::Uninitialized(int(d.cinfo.image_width), int(d.cinfo.image_height));
+    if (!CalcOutputSize(&d)) Fail(d.err.message);
+    Bitmap image = Bitmap::Uninitialized(int(d.cinfo.output_width), int(d.cinfo.output_height));
     if (!cmyk) {
         if (!ReadPixels(&d, image.Data(), image.Stride())) Fail(d.err.message);
     } else {
@@ -154,13 +183,25 @@ LoadedImage DecodeJpeg(Bytes bytes) {
         }
     }
 
-    int orientation = ExifOrientation(result.metadata.exif);
     ApplyOrientation(image, orientation);
     if (!result.metadata.exif.empty() && !NormalizeExif(result.metadata.exif)) result.metadata.exif.clear();
-    SetExifPixelSize(result.metadata.exif, image.Width(), image.Height());
+    SetExifPixelSize(result.metadata.exif, fullWidth, fullHeight);
     result.bitmap = std::move(image);
     return result;
 }
+
+LoadedImage DecodeJpeg(Bytes bytes) {
+    int width = 0, height = 0;
+    return DecodeJpegScaled(bytes, 0, 0, width, height);
+}
+
+}  // namespace
+
+LoadedImage DecodeJpegForView(Bytes bytes, int viewWidth, int viewHeight, int& fullWidth, int& fullHeight) {
+    return DecodeJpegScaled(bytes, viewWidth, viewHeight, fullWidth, fullHeight);
+}
+
+namespace {
 
 struct Encoder {
     jpeg_compress_struct cinfo{};

@@ -7,29 +7,6 @@
 namespace velmora::test {
 namespace {
 
-// An EXIF APP1 payload with IFD0 holding only the orientation, linked to an empty IFD1 (where a
-// thumbnail would be described).
-std::vector<std::uint8_t> ExifWithOrientation(int orientation, bool bigEndian = false) {
-    std::vector<std::uint8_t> t = {'E', 'x', 'i', 'f', 0, 0};
-    auto u16 = [&](unsigned v) {
-        // Appended byte by byte: GCC 12 warns falsely about vector::insert of a list at -O3.
-        if (bigEndian) t.push_back(std::uint8_t(v >> 8)), t.push_back(std::uint8_t(v));
-        else t.push_back(std::uint8_t(v)), t.push_back(std::uint8_t(v >> 8));
-    };
-    auto u32 = [&](unsigned v) {
-        if (bigEndian) u16(v >> 16), u16(v & 0xFFFF);
-        else u16(v & 0xFFFF), u16(v >> 16);
-    };
-    t.push_back(bigEndian ? 'M' : 'I'), t.push_back(bigEndian ? 'M' : 'I');
-    u16(42);
-    u32(8);
-    u16(1);             // IFD0: one entry
-    u16(0x0112), u16(3), u32(1), u16(unsigned(orientation)), u16(0);
-    u32(26);            // next IFD
-    u16(0), u32(0);     // IFD1
-    return t;
-}
-
 // What the viewer sees at (x, y) of the upright image, as a position in the stored w x h image.
 std::pair<int, int> StoredPosition(int orientation, int x, int y, int w, int h) {
     switch (orientation) {
