@@ -798,7 +798,7 @@ void EditorDialog::RenderLayer() {
         return;
     }
     renderer_->Request(Snapshot(), State.render.ImageWidth, State.render.ImageHeight, opened_, editLayer_,
-                       opening_);
+                       opening_, ImageDraw->DeviceScaleFor(ImageDraw->ImageSize()));
 }
 
 void EditorDialog::ShowRendered() {
@@ -813,7 +813,7 @@ void EditorDialog::ShowRendered() {
     State.render.LayerPosX = result.layer().x;
     State.render.LayerPosY = result.layer().y;
     shown_ = result.stack;
-    ImageDraw->UpdateLayer(shown_, result.index);
+    ImageDraw->UpdateLayer(shown_, result.index, &result.display);
 }
 
 void EditorDialog::ButtonOkClick() {

@@ -20,10 +20,10 @@ RenderWorker::~RenderWorker() {
 
 std::uint64_t RenderWorker::Request(const marks::Marks& mark, int width, int height,
                                     std::shared_ptr<const LayerStack> stack, std::size_t index,
-                                    std::uint64_t opening) {
+                                    std::uint64_t opening, double viewScale) {
     {
         std::lock_guard lock(mutex_);
-        pending_ = Job{++requested_, mark, width, height, std::move(stack), index, opening};
+        pending_ = Job{++requested_, mark, width, height, std::move(stack), index, opening, viewScale};
     }
     wake_.notify_one();
     return requested_;
@@ -62,6 +62,12 @@ void RenderWorker::Run() {
                 spares.push_back({stack, job.opening});
             }
             (*stack)[job.index] = std::move(layer);
+            // Shrinking a photo-sized layer for the view is as slow as rendering it: not on the
+            // interface thread.
+            if (job.viewScale > 0) {
+                result->display = widgets::LayerView::MakeLayerImage((*stack)[job.index],
+                                                                     QSize(job.width, job.height), job.viewScale);
+            }
             result->stack = std::move(stack);
             result->index = job.index;
         } catch (const std::exception& error) {

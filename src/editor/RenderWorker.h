@@ -14,6 +14,7 @@
 
 #include "imaging/Layer.h"
 #include "marks/Marks.h"
+#include "widgets/LayerView.h"
 
 namespace velmora::editor {
 
@@ -22,6 +23,8 @@ struct RenderResult {
     // The view's stack with the finished layer at `index`, as a run would merge it.
     std::shared_ptr<const LayerStack> stack;
     std::size_t index = 0;
+    // The finished layer as the view draws it, made for the scale the view had when asked.
+    widgets::LayerView::LayerImage display;
     QString error;  // the render failed: why
     const Layer& layer() const {
         static const Layer none;
@@ -36,10 +39,12 @@ class RenderWorker : public QObject {
     ~RenderWorker() override;
 
     // Renders `mark` for a width × height photo into layer `index` of a copy of `stack`, the
-    // view's stack as the dialog's opening `opening` made it. The copy is made on the worker, once
-    // per opening. Returns the request's number.
+    // view's stack as the dialog's opening `opening` made it, and makes the view's copy of the
+    // layer at `viewScale` (the view's device scale). The copy of the stack is made on the
+    // worker, once per opening. Returns the request's number.
     std::uint64_t Request(const marks::Marks& mark, int width, int height,
-                          std::shared_ptr<const LayerStack> stack, std::size_t index, std::uint64_t opening);
+                          std::shared_ptr<const LayerStack> stack, std::size_t index, std::uint64_t opening,
+                          double viewScale = 0);
     std::uint64_t LastRequested() const { return requested_; }
     // The newest result delivered so far (id 0 before the first).
     const RenderResult& Latest() const { return *latest_; }
@@ -56,6 +61,7 @@ class RenderWorker : public QObject {
         std::shared_ptr<const LayerStack> stack;
         std::size_t index;
         std::uint64_t opening;
+        double viewScale;
     };
     void Run();
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "imaging/Display.h"
+
 namespace velmora::widgets {
 
 namespace {
@@ -32,6 +34,27 @@ QImage BaseImage(const Bitmap& bitmap) {
 
 }  // namespace
 
+LayerView::LayerImage LayerView::MakeLayerImage(const Layer& layer, QSize imageSize, double deviceScale) {
+    LayerImage made;
+    made.scale = deviceScale;
+    const Bitmap& bitmap = layer.bitmap;
+    if (bitmap.Empty() || layer.opacity <= 0) return made;
+    const QRect rect =
+        QRect(layer.x, layer.y, bitmap.Width(), bitmap.Height()) & QRect(QPoint(0, 0), imageSize);
+    if (rect.isEmpty()) return made;
+    made.rect = rect;
+    QSize size = rect.size();
+    if (deviceScale < 1.0) {
+        size = QSize(std::clamp(int(std::lround(rect.width() * deviceScale)), 1, rect.width()),
+                     std::clamp(int(std::lround(rect.height() * deviceScale)), 1, rect.height()));
+    }
+    made.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    ToPremultipliedArgb(bitmap, Rect{rect.x() - layer.x, rect.y() - layer.y, rect.width(), rect.height()},
+                        layer.opacity, size.width(), size.height(), reinterpret_cast<std::uint32_t*>(made.image.bits()),
+                        std::size_t(made.image.bytesPerLine()) / 4);
+    return made;
+}
+
 LayerView::LayerView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
     viewport()->setMouseTracking(false);
@@ -41,7 +64,8 @@ LayerView::LayerView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 LayerView::~LayerView() = default;
 
-void LayerView::SetStack(std::shared_ptr<const LayerStack> stack, QSize imageSize) {
+void LayerView::SetStack(std::shared_ptr<const LayerStack> stack, QSize imageSize,
+                         std::vector<LayerImage> prepared) {
     stack_ = std::move(stack);
     photo_ = nullptr;
     base_ = {};
@@ -52,34 +76,46 @@ void LayerView::SetStack(std::shared_ptr<const LayerStack> stack, QSize imageSiz
         const Bitmap& bitmap = stack_->Base().bitmap;
         imageSize_ = imageSize.isEmpty() ? QSize(bitmap.Width(), bitmap.Height()) : imageSize;
         MakeBase();
-        for (std::size_t i = 1; i < stack_->Count(); ++i) layers_.push_back(MakeLayer(i));
+        TakeLayers(std::move(prepared), false);  // the layout below makes what is missing
     }
     cachedScale_ = 0;
     if (!selection_.isNull()) SetSelection(ClampToImage(selection_));
     Relayout();
 }
 
-void LayerView::SetLayers(std::shared_ptr<const LayerStack> stack) {
-    if (!stack_ || !stack) return SetStack(std::move(stack));
+void LayerView::SetLayers(std::shared_ptr<const LayerStack> stack, std::vector<LayerImage> prepared) {
+    if (!stack_ || !stack) return SetStack(std::move(stack), {}, std::move(prepared));
     stack_ = std::move(stack);
     KeepBase();
-    layers_.clear();
-    for (std::size_t i = 1; i < stack_->Count(); ++i) {
-        layers_.push_back(MakeLayer(i));
-        if (cachedScale_ > 0) ScaleLayer(layers_.back());
-    }
+    TakeLayers(std::move(prepared), true);
     viewport()->update();
 }
 
-void LayerView::UpdateLayer(std::shared_ptr<const LayerStack> stack, std::size_t index) {
+void LayerView::TakeLayers(std::vector<LayerImage> prepared, bool makeMissing) {
+    const std::size_t count = stack_->Count() - 1;
+    if (prepared.size() == count) {
+        layers_ = std::move(prepared);
+    } else {
+        layers_.assign(count, LayerImage{});
+    }
+    if (!makeMissing) return;
+    // Those made for another scale are made again.
+    const double scale = DeviceScale();
+    for (std::size_t i = 0; i < count; ++i)
+        if (layers_[i].scale != scale) layers_[i] = MakeLayerImage((*stack_)[i + 1], imageSize_, scale);
+}
+
+void LayerView::UpdateLayer(std::shared_ptr<const LayerStack> stack, std::size_t index,
+                            const LayerImage* prepared) {
     if (!stack_ || !stack || stack->Count() != stack_->Count() || index == 0 || index >= stack->Count()) {
         return SetLayers(std::move(stack));
     }
     stack_ = std::move(stack);
     KeepBase();
     // The other layers were copied into their caches, so only this one is made again.
-    layers_[index - 1] = MakeLayer(index);
-    if (cachedScale_ > 0) ScaleLayer(layers_[index - 1]);
+    const double scale = DeviceScale();
+    layers_[index - 1] = prepared && prepared->scale == scale ? *prepared
+                                                              : MakeLayerImage((*stack_)[index], imageSize_, scale);
     viewport()->update();
 }
 
@@ -122,43 +158,8 @@ void LayerView::MakeBase() {
     base_ = BaseImage(bitmap);
 }
 
-LayerView::LayerCache LayerView::MakeLayer(std::size_t index) const {
-    LayerCache cache;
-    const Layer& layer = (*stack_)[index];
-    const Bitmap& bitmap = layer.bitmap;
-    if (bitmap.Empty() || layer.opacity <= 0) return cache;
-    const QRect rect =
-        QRect(layer.x, layer.y, bitmap.Width(), bitmap.Height()) & QRect(QPoint(0, 0), imageSize_);
-    if (rect.isEmpty()) return cache;
-    const auto opacity = std::uint8_t(std::clamp(layer.opacity, 0, 255));
-    cache.rect = rect;
-    cache.full = QImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < rect.height(); ++y) {
-        const int sy = rect.y() + y - layer.y;
-        const std::uint8_t* rgb = bitmap.Row(sy) + 3 * std::size_t(rect.x() - layer.x);
-        const std::uint8_t* alpha = bitmap.HasAlpha() ? bitmap.AlphaRow(sy) + (rect.x() - layer.x) : nullptr;
-        auto* out = reinterpret_cast<QRgb*>(cache.full.scanLine(y));
-        for (int x = 0; x < rect.width(); ++x) {
-            const unsigned a = alpha ? std::min(alpha[x], opacity) : opacity;
-            // Premultiplied with rounding, as Qt's own conversion does.
-            const auto pre = [a](unsigned c) { return (c * a + 127) / 255; };
-            out[x] = qRgba(int(pre(rgb[3 * x])), int(pre(rgb[3 * x + 1])), int(pre(rgb[3 * x + 2])), int(a));
-        }
-    }
-    return cache;
-}
-
 double LayerView::DeviceScale() const {
     return scale_ * viewport()->devicePixelRatioF();
-}
-
-void LayerView::ScaleLayer(LayerCache& cache) const {
-    cache.scaled = {};
-    const double scale = DeviceScale();
-    if (cache.full.isNull() || scale >= 1.0) return;
-    const QSize size(std::max(1, int(std::lround(cache.rect.width() * scale))),
-                     std::max(1, int(std::lround(cache.rect.height() * scale))));
-    cache.scaled = cache.full.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 void LayerView::RescaleCaches() {
@@ -166,7 +167,9 @@ void LayerView::RescaleCaches() {
     if (scale == cachedScale_) return;
     cachedScale_ = scale;
     ScaleBase();
-    for (LayerCache& cache : layers_) ScaleLayer(cache);
+    if (!stack_) return;
+    for (std::size_t i = 0; i < layers_.size(); ++i)
+        if (layers_[i].scale != scale) layers_[i] = MakeLayerImage((*stack_)[i + 1], imageSize_, scale);
 }
 
 void LayerView::ScaleBase() {
@@ -199,13 +202,7 @@ void LayerView::Relayout() {
     if (fitMode_ != FitMode::None) {
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        if (!image.isEmpty()) {
-            const QSize area = viewport()->size();
-            double fit =
-                std::min(double(area.width()) / image.width(), double(area.height()) / image.height());
-            if (fitMode_ == FitMode::ShrinkToFit) fit = std::min(fit, 1.0);
-            if (fit > 0) scale_ = fit;
-        }
+        scale_ = FitScale(image);
     } else {
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -219,6 +216,18 @@ void LayerView::Relayout() {
     verticalScrollBar()->setRange(0, std::max(0, contentHeight - area.height()));
     RescaleCaches();
     viewport()->update();
+}
+
+double LayerView::FitScale(QSize image) const {
+    if (fitMode_ == FitMode::None || image.isEmpty()) return scale_;
+    const QSize area = viewport()->size();
+    double fit = std::min(double(area.width()) / image.width(), double(area.height()) / image.height());
+    if (fitMode_ == FitMode::ShrinkToFit) fit = std::min(fit, 1.0);
+    return fit > 0 ? fit : scale_;
+}
+
+double LayerView::DeviceScaleFor(QSize imageSize) const {
+    return FitScale(imageSize) * viewport()->devicePixelRatioF();
 }
 
 QPointF LayerView::Origin() const {
@@ -252,11 +261,11 @@ void LayerView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.setClipRect(imageRect);
     if (!base_.isNull()) painter.drawImage(imageRect, baseScaled_.isNull() ? base_ : baseScaled_);
-    for (const LayerCache& cache : layers_) {
+    for (const LayerImage& cache : layers_) {
         if (cache.rect.isEmpty()) continue;
         const QRectF target(origin.x() + cache.rect.x() * scale_, origin.y() + cache.rect.y() * scale_,
                             cache.rect.width() * scale_, cache.rect.height() * scale_);
-        painter.drawImage(target, cache.scaled.isNull() ? cache.full : cache.scaled);
+        painter.drawImage(target, cache.image);
     }
     if (!selection_.isEmpty()) {
         painter.setClipping(false);

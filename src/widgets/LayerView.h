@@ -27,18 +27,36 @@ class LayerView : public QAbstractScrollArea {
         ShrinkToFit,  // shrink larger images to fit; smaller ones at their own size
     };
 
+    // One layer above 0 as the view draws it at one device scale: cut to the image, premultiplied
+    // with alpha = min(alpha, opacity), shrunk to the scale when that is below 1. Making it is
+    // the slow part of showing a large layer, so whoever renders in the background may make it
+    // there (MakeLayerImage is safe on any thread) and hand it over with the stack.
+    struct LayerImage {
+        QRect rect;    // in image pixels, inside the image; empty when nothing of it shows
+        QImage image;  // rect's pixels at `scale` (at their own size when scale >= 1)
+        double scale = 0;
+    };
+    static LayerImage MakeLayerImage(const Layer& layer, QSize imageSize, double deviceScale);
+
     explicit LayerView(QWidget* parent = nullptr);
     ~LayerView() override;
 
     // Shows `stack` (null: nothing). `imageSize` is the size of the image layer 0 stands for when
     // layer 0 was decoded at a reduced scale: the layers above it are in that size's pixels and
     // the photo is stretched to it. An empty size means layer 0's own size.
-    void SetStack(std::shared_ptr<const LayerStack> stack, QSize imageSize = {});
+    // `prepared` may hold the layers above 0 made for this view (one per layer, in order); those
+    // made for another scale than the one shown are made again.
+    void SetStack(std::shared_ptr<const LayerStack> stack, QSize imageSize = {},
+                  std::vector<LayerImage> prepared = {});
     // The same photo with other layers above it (its layer 0 shows what the previous one did):
     // the scaled photo is kept.
-    void SetLayers(std::shared_ptr<const LayerStack> stack);
-    // The same photo and layers, only layer `index` (>= 1) re-rendered.
-    void UpdateLayer(std::shared_ptr<const LayerStack> stack, std::size_t index);
+    void SetLayers(std::shared_ptr<const LayerStack> stack, std::vector<LayerImage> prepared = {});
+    // The same photo and layers, only layer `index` (>= 1) re-rendered; `prepared`, when made
+    // for the scale shown, is its copy.
+    void UpdateLayer(std::shared_ptr<const LayerStack> stack, std::size_t index,
+                     const LayerImage* prepared = nullptr);
+    // The device scale at which the view would show an image of `imageSize` as it stands now.
+    double DeviceScaleFor(QSize imageSize) const;
     void Clear() { SetStack(nullptr); }
     // The same layers above with a new layer 0 of the same size (an edit of the photo): the
     // layers' copies are kept and only the photo's is made again. Anything else is a SetStack.
@@ -88,18 +106,11 @@ class LayerView : public QAbstractScrollArea {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
-    // One layer above 0, cut to the image: its pixels as Qt draws them, and a copy at the zoom.
-    struct LayerCache {
-        QRect rect;     // in image pixels, inside the image; empty when nothing of it shows
-        QImage full;    // premultiplied, alpha = min(alpha, opacity)
-        QImage scaled;  // at the device scale when that is below 1
-    };
-
     void MakeBase();
     void KeepBase();
     void ScaleBase();
-    LayerCache MakeLayer(std::size_t index) const;
-    void ScaleLayer(LayerCache& cache) const;
+    void TakeLayers(std::vector<LayerImage> prepared, bool makeMissing);
+    double FitScale(QSize image) const;
     void Relayout();
     void RescaleCaches();
     double DeviceScale() const;
@@ -111,8 +122,8 @@ class LayerView : public QAbstractScrollArea {
     QImage base_;        // layer 0 as Qt draws it (shares the bitmap's pixels when opaque)
     QImage baseScaled_;  // at the device scale when that is below 1
     std::shared_ptr<const Bitmap> photo_;  // shown in place of layer 0 (ShowPhoto)
-    std::vector<LayerCache> layers_;
-    double cachedScale_ = 0;  // device scale the scaled copies were made for
+    std::vector<LayerImage> layers_;
+    double cachedScale_ = 0;  // device scale the photo's scaled copy was made for
 
     FitMode fitMode_ = FitMode::ShrinkToFit;
     double scale_ = 1.0;
