@@ -33,6 +33,7 @@
 #include "ini/Settings.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorHook.h"
+#include "widgets/LayerView.h"
 #include "widgets/TypingLimit.h"
 
 namespace velmora::app {
@@ -190,8 +191,10 @@ void MainWindow::CreateControls() {
     PanelSourcePreview = Make<QFrame>(GroupBoxPreview, "PanelSourcePreview", {16, 24, 265, 225});
     PanelPreview2 = Make<QFrame>(PanelSourcePreview, "PanelPreview2", {14, 10, 237, 205});
     PanelPreview2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    ImagePreview = Make<QWidget>(PanelPreview2, "ImagePreview", {2, 2, 233, 201});
+    ImagePreview = Make<widgets::LayerView>(PanelPreview2, "ImagePreview", {2, 2, 233, 201});
+    ImagePreview->SetFitMode(widgets::LayerView::FitMode::ShrinkToFit);
     ImagePreview->setCursor(Qt::PointingHandCursor);
+    ImagePreview->viewport()->setCursor(Qt::PointingHandCursor);
     PanelImageSize = MakeLabel(GroupBoxPreview, "PanelImageSize", "", {16, 256, 265, 17});
     PanelImageSize->setAlignment(Qt::AlignCenter);
     ButtonPreview = MakeButton(GroupBoxPreview, "ButtonPreview", "Preview", {72, 280, 73, 25}, false);

@@ -31,7 +31,8 @@ class QTreeWidget;
 
 namespace velmora::widgets {
 class Dialogs;
-}
+class LayerView;
+}  // namespace velmora::widgets
 namespace velmora::i18n {
 class AboutBox;
 class LanguageChooser;
@@ -44,6 +45,8 @@ class EditorDialog;
 }
 
 namespace velmora::app {
+
+class MainPreviewWorker;
 
 // The caption of the main window and the title line of the about box.
 QString ProgramTitle();
@@ -132,7 +135,7 @@ class MainWindow : public QMainWindow {
     QGroupBox* GroupBoxPreview;
     QFrame* PanelSourcePreview;
     QFrame* PanelPreview2;
-    QWidget* ImagePreview;  // the layered view takes this place
+    widgets::LayerView* ImagePreview;
     QLabel* PanelImageSize;
     QPushButton* ButtonPreview;
     QPushButton* ButtonStart;
@@ -249,6 +252,20 @@ class MainWindow : public QMainWindow {
     bool listButtonsEnabled_ = false;
     bool closeAfterRun_ = false;
     // --- end of the source image list and the run ---
+
+  public:
+    // --- The main preview (MainWindowMainPreview.cpp) ---
+    // Loading and rendering run in the background; this is the worker (made on first use).
+    MainPreviewWorker& MainPreview();
+
+  private:
+    struct FullSizeStack;
+    void ShowMainPreview();
+    LayerStack FullSizeLayers() const;
+    MainPreviewWorker* mainPreview_ = nullptr;
+    std::filesystem::path shownPath_;  // the photo the main preview shows
+    mutable std::shared_ptr<const FullSizeStack> fullSize_;  // the last full-size stack made
+    // --- end of the main preview ---
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -1,18 +1,15 @@
 // The main window's side of the result preview: opening it from the Preview button or a double
 // click on the main preview, and the source list it steps through with Back and Next.
-#include <QAbstractScrollArea>
-#include <QDir>
 #include <QEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeWidget>
 
 #include "app/MainWindow.h"
-#include "batch/RecordsRenderer.h"
-#include "codecs/Codecs.h"
 #include "preview/PreviewWindow.h"
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorHook.h"
+#include "widgets/LayerView.h"
 
 namespace velmora::app {
 
@@ -71,23 +68,8 @@ void MainWindow::CreatePreview() {
     FormPreview = new preview::PreviewWindow(*new PreviewHostOfMain(*this), dialogs_, this);
     auto* doubleClick = new DoubleClickFilter(*this);
     ImagePreview->installEventFilter(doubleClick);
-    // A scrolling view takes its clicks on its viewport.
-    if (auto* area = qobject_cast<QAbstractScrollArea*>(ImagePreview))
-        area->viewport()->installEventFilter(doubleClick);
-}
-
-LayerStack MainWindow::MainPreviewLayers() const {
-    // Until the main preview keeps its layers: the selected photo and the watermarks rendered
-    // for it, as the main preview renders them.
-    const QTreeWidgetItem* item = ListViewImages->currentItem();
-    if (!item) return {};
-    const QString path = QDir(SourceFolder).filePath(item->text(0));
-    LayerStack layers{Layer{LoadBitmap(path.toStdString()), 0, 0, 255}};
-    batch::RecordsRenderer renderer(MarksList);
-    const int w = layers.Base().bitmap.Width(), h = layers.Base().bitmap.Height();
-    for (std::size_t i = 0; i < renderer.Count(); ++i) layers.Add(renderer.Render(i, w, h));
-    layers.SetCurrent(0);
-    return layers;
+    // The view takes its clicks on its viewport.
+    ImagePreview->viewport()->installEventFilter(doubleClick);
 }
 
 void MainWindow::ButtonPreviewClick() {

@@ -23,6 +23,7 @@
 #include "i18n/LanguageChooser.h"
 #include "base/Error.h"
 #include "widgets/ErrorHook.h"
+#include "widgets/LayerView.h"
 #include "widgets/ScriptedDialogs.h"
 
 using velmora::app::MainWindow;

@@ -1,0 +1,129 @@
+// The main preview: the selected photo with every watermark over it, shrunk to fit its small
+// view, with the size and count lines under it. Loading and rendering happen on the preview's
+// worker; the newest request wins and the view changes only when its result is ready.
+//
+// The editor and the result preview show the photo at full size: their stack is decoded whole
+// on demand (on the interface thread, the one wait left), takes the preview's watermark layers
+// when they were rendered for that photo and those records, and is kept for the next opening.
+#include <QDir>
+#include <QLabel>
+#include <QTreeWidget>
+
+#include "app/MainPreviewWorker.h"
+#include "app/MainWindow.h"
+#include "batch/RecordsRenderer.h"
+#include "codecs/Codecs.h"
+#include "ini/Error.h"
+#include "widgets/ErrorHook.h"
+#include "widgets/LayerView.h"
+
+namespace velmora::app {
+
+namespace {
+
+// The selected entry of the source list, if one is.
+const QTreeWidgetItem* SelectedEntry(const QTreeWidget& list) {
+    const QList<QTreeWidgetItem*> selected = list.selectedItems();
+    return selected.isEmpty() ? nullptr : selected.front();
+}
+
+// An entry's image: the full path kept with the entry, else its file in the source folder.
+std::filesystem::path EntryPath(const QTreeWidgetItem& entry, const QString& sourceFolder) {
+    const QString kept = entry.data(0, Qt::UserRole).toString();
+    return (kept.isEmpty() ? QDir(sourceFolder).filePath(entry.text(0)) : kept).toStdString();
+}
+
+bool ListHolds(const QTreeWidget& list, const QString& sourceFolder, const std::filesystem::path& path) {
+    for (int i = 0; i < list.topLevelItemCount(); ++i)
+        if (EntryPath(*list.topLevelItem(i), sourceFolder) == path) return true;
+    return false;
+}
+
+std::filesystem::file_time_type Stamp(const std::filesystem::path& path) {
+    std::error_code ignored;
+    return std::filesystem::last_write_time(path, ignored);
+}
+
+}  // namespace
+
+struct MainWindow::FullSizeStack {
+    std::filesystem::path path;
+    std::filesystem::file_time_type stamp;
+    marks::MarksList marks;
+    LayerStack layers;
+};
+
+MainPreviewWorker& MainWindow::MainPreview() {
+    if (!mainPreview_) {
+        mainPreview_ = new MainPreviewWorker(this);
+        connect(mainPreview_, &MainPreviewWorker::Finished, this,
+                [this] { widgets::ErrorHook::Run(this, [this] { ShowMainPreview(); }); });
+    }
+    return *mainPreview_;
+}
+
+void MainWindow::RefreshPreview() {
+    PanelCount->setText(StringTotal + QString::number(MarksList.size()));
+    MainPreviewWorker::Request request;
+    if (const QTreeWidgetItem* entry = SelectedEntry(*ListViewImages)) {
+        SelectedName = entry->text(0);
+        SelectedSize = entry->text(1);
+        request.path = EntryPath(*entry, SourceFolder);
+    } else if (!shownPath_.empty() && !ListHolds(*ListViewImages, SourceFolder, shownPath_)) {
+        // The photo shown left the list: its place is blank under the watermarks.
+        const QColor window = ImagePreview->palette().color(QPalette::Window);
+        request.blank = MakeColor(std::uint8_t(window.red()), std::uint8_t(window.green()),
+                                  std::uint8_t(window.blue()));
+    }
+    request.marks = std::make_shared<const marks::MarksList>(MarksList);
+    request.box = ImagePreview->viewport()->size();
+    request.pixelRatio = ImagePreview->viewport()->devicePixelRatioF();
+    MainPreview().Ask(std::move(request));
+}
+
+void MainWindow::ShowMainPreview() {
+    const std::shared_ptr<const MainPreviewWorker::Result> result = MainPreview().Latest();
+    if (result->id != MainPreview().LastAsked()) return;  // a newer request is on its way
+    // A photo that could not be loaded or rendered leaves the view and both lines as they were.
+    if (!result->error.isEmpty()) throw Error(result->error.toStdString());
+    if (!result->stack) return;
+    ImagePreview->SetStack(result->stack, result->imageSize, result->display);
+    shownPath_ = result->path;
+    SelectedDimensions = QString::number(result->imageSize.width()) + " x " +
+                         QString::number(result->imageSize.height());
+    PanelImageSize->setText(StringDimensions + SelectedDimensions);
+}
+
+LayerStack MainWindow::FullSizeLayers() const {
+    const QTreeWidgetItem* entry = SelectedEntry(*ListViewImages);
+    if (!entry) return {};
+    const std::filesystem::path path = EntryPath(*entry, SourceFolder);
+    const auto stamp = Stamp(path);
+    if (fullSize_ && fullSize_->path == path && fullSize_->stamp == stamp && fullSize_->marks == MarksList) {
+        return fullSize_->layers;
+    }
+    LayerStack layers{Layer{LoadBitmap(path), 0, 0, 255}};
+    const int width = layers.Base().bitmap.Width(), height = layers.Base().bitmap.Height();
+    // The main preview's watermark layers, when it rendered them for this photo and these records.
+    const auto shown = mainPreview_ ? mainPreview_->Latest() : nullptr;
+    if (shown && shown->stack && shown->path == path && shown->marks && *shown->marks == MarksList &&
+        shown->imageSize == QSize(width, height)) {
+        for (std::size_t i = 1; i < shown->stack->Count(); ++i) layers.Add((*shown->stack)[i]);
+    } else {
+        batch::RecordsRenderer renderer(MarksList);
+        for (std::size_t i = 0; i < renderer.Count(); ++i) layers.Add(renderer.Render(i, width, height));
+    }
+    layers.SetCurrent(0);
+    fullSize_ = std::make_shared<const FullSizeStack>(FullSizeStack{path, stamp, MarksList, layers});
+    return layers;
+}
+
+LayerStack MainWindow::PreviewLayers() const {
+    return FullSizeLayers();
+}
+
+LayerStack MainWindow::MainPreviewLayers() const {
+    return FullSizeLayers();
+}
+
+}  // namespace velmora::app
