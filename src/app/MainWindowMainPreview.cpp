@@ -76,7 +76,7 @@ void MainWindow::RefreshPreview() {
                                   std::uint8_t(window.blue()));
     }
     request.marks = std::make_shared<const marks::MarksList>(MarksList);
-    request.box = ImagePreview->viewport()->size();
+    request.box = ImagePreview->maximumViewportSize();  // laid out or not yet
     request.pixelRatio = ImagePreview->viewport()->devicePixelRatioF();
     MainPreview().Ask(std::move(request));
 }
