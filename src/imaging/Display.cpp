@@ -1,6 +1,8 @@
 #include "imaging/Display.h"
 
 #include <algorithm>
+#include <exception>
+#include <thread>
 #include <vector>
 
 #include "ini/Error.h"
@@ -76,53 +78,76 @@ void ToPremultipliedArgb(const Bitmap& bitmap, Rect part, int opacity, int width
         return;
     }
     // Each source row is shrunk across into `across` (premultiplied, weighted sums), which is
-    // added down into `sums` with the row's weight in the target row it falls on.
+    // added down into `sums` with the row's weight in the target row it falls on. Bands of target
+    // rows are independent: a large layer is shrunk in two at once.
     const Coverage cx = Cover(part.width, width), cy = Cover(part.height, height);
-    std::vector<std::uint64_t> across(std::size_t(width) * 4);
-    std::vector<double> sums(std::size_t(width) * 4);
     const double area = double(part.width) * part.height / (double(width) * height) * 256.0 * 256.0 * 255.0;
-    // Each source row belongs to the lowest target row still open (ty), and the last row of one
-    // target row may also be the first of the next.
-    int ty = 0;
-    auto add = [&](int t, int k) {
-        const double weight = cy.weights[cy.offset[std::size_t(t)] + std::size_t(k)];
-        for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += double(across[i]) * weight;
-    };
-    for (int sy = 0; sy < part.height && ty < height; ++sy) {
-        const std::uint8_t* rgb = bitmap.Row(part.y + sy) + 3 * std::size_t(part.x);
-        const std::uint8_t* alpha = hasAlpha ? bitmap.AlphaRow(part.y + sy) + part.x : nullptr;
-        bool clear = true;
-        for (int tx = 0; tx < width; ++tx) {
-            std::uint64_t r = 0, g = 0, b = 0, a = 0;
-            const std::uint16_t* w = &cx.weights[cx.offset[std::size_t(tx)]];
-            const int first = cx.first[std::size_t(tx)];
-            for (int k = 0, n = cx.count[std::size_t(tx)]; k < n; ++k) {
-                // Most of a watermark layer is clear: those pixels add nothing.
-                const std::uint32_t alphaOf = alpha ? std::min(alpha[first + k], limit) : limit;
-                if (alphaOf == 0) continue;
-                const std::uint32_t aw = alphaOf * w[k];
-                const std::uint8_t* p = rgb + 3 * std::size_t(first + k);
-                r += p[0] * aw, g += p[1] * aw, b += p[2] * aw, a += 255 * aw;
+    auto band = [&](int fromRow, int toRow) {
+        std::vector<std::uint64_t> across(std::size_t(width) * 4);
+        std::vector<double> sums(std::size_t(width) * 4);
+        auto add = [&](int t, int k) {
+            const double weight = cy.weights[cy.offset[std::size_t(t)] + std::size_t(k)];
+            for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += double(across[i]) * weight;
+        };
+        // Each source row belongs to the lowest target row still open (ty), and the last row of
+        // one target row may also be the first of the next.
+        int ty = fromRow;
+        for (int sy = cy.first[std::size_t(fromRow)]; ty < toRow; ++sy) {
+            const std::uint8_t* rgb = bitmap.Row(part.y + sy) + 3 * std::size_t(part.x);
+            const std::uint8_t* alpha = hasAlpha ? bitmap.AlphaRow(part.y + sy) + part.x : nullptr;
+            bool clear = true;
+            for (int tx = 0; tx < width; ++tx) {
+                std::uint64_t r = 0, g = 0, b = 0, a = 0;
+                const std::uint16_t* w = &cx.weights[cx.offset[std::size_t(tx)]];
+                const int first = cx.first[std::size_t(tx)], n = cx.count[std::size_t(tx)];
+                const std::uint8_t* p = rgb + 3 * std::size_t(first);
+                for (int k = 0; k < n; ++k, p += 3) {
+                    // Most of a watermark layer is clear: those pixels add nothing.
+                    const std::uint32_t alphaOf = alpha ? std::min(alpha[first + k], limit) : limit;
+                    if (alphaOf == 0) continue;
+                    const std::uint32_t aw = alphaOf * w[k];
+                    r += p[0] * aw, g += p[1] * aw, b += p[2] * aw, a += aw;
+                }
+                std::uint64_t* o = &across[std::size_t(tx) * 4];
+                o[0] = r, o[1] = g, o[2] = b, o[3] = a * 255;
+                clear = clear && a == 0;
             }
-            std::uint64_t* o = &across[std::size_t(tx) * 4];
-            o[0] = r, o[1] = g, o[2] = b, o[3] = a;
-            clear = clear && a == 0;
+            const int k = sy - cy.first[std::size_t(ty)];
+            if (!clear) add(ty, k);
+            if (k + 1 < cy.count[std::size_t(ty)]) continue;
+            std::uint32_t* o = out + stride * std::size_t(ty);
+            auto channel = [area](double v) { return std::uint32_t(std::min(255.0, v / area + 0.5)); };
+            for (int tx = 0; tx < width; ++tx) {
+                const double* s = &sums[std::size_t(tx) * 4];
+                const std::uint32_t a = channel(s[3]);
+                o[tx] = a << 24 | std::min(a, channel(s[0])) << 16 | std::min(a, channel(s[1])) << 8 |
+                        std::min(a, channel(s[2]));
+            }
+            std::fill(sums.begin(), sums.end(), 0.0);
+            ++ty;
+            if (ty < toRow && cy.first[std::size_t(ty)] == sy && !clear) add(ty, 0);
         }
-        const int k = sy - cy.first[std::size_t(ty)];
-        if (!clear) add(ty, k);
-        if (k + 1 < cy.count[std::size_t(ty)]) continue;
-        std::uint32_t* o = out + stride * std::size_t(ty);
-        auto channel = [area](double v) { return std::uint32_t(std::min(255.0, v / area + 0.5)); };
-        for (int tx = 0; tx < width; ++tx) {
-            const double* s = &sums[std::size_t(tx) * 4];
-            const std::uint32_t a = channel(s[3]);
-            o[tx] = a << 24 | std::min(a, channel(s[0])) << 16 | std::min(a, channel(s[1])) << 8 |
-                    std::min(a, channel(s[2]));
-        }
-        std::fill(sums.begin(), sums.end(), 0.0);
-        ++ty;
-        if (ty < height && cy.first[std::size_t(ty)] == sy && !clear) add(ty, 0);
+    };
+    if (std::int64_t(part.width) * part.height < (1 << 20) || height < 2) {
+        band(0, height);
+        return;
     }
+    std::exception_ptr failed;
+    std::thread other([&] {
+        try {
+            band(height / 2, height);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    });
+    try {
+        band(0, height / 2);
+    } catch (...) {
+        other.join();
+        throw;
+    }
+    other.join();
+    if (failed) std::rethrow_exception(failed);
 }
 
 }  // namespace velmora
