@@ -13,7 +13,7 @@
 #include "app/MainWindow.h"
 #include "batch/RecordsRenderer.h"
 #include "codecs/Codecs.h"
-#include "ini/Error.h"
+#include "base/Error.h"
 #include "widgets/ErrorHook.h"
 #include "widgets/LayerView.h"
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "ini/Error.h"
+#include "base/Error.h"
 
 namespace velmora {
 
