@@ -9,62 +9,32 @@
 
 namespace velmora::app {
 
-MainPreviewWorker::MainPreviewWorker(QObject* parent) : QObject(parent), thread_([this] { Run(); }) {}
+namespace {
 
-MainPreviewWorker::~MainPreviewWorker() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-}
-
-std::uint64_t MainPreviewWorker::Ask(Request request) {
-    {
-        std::lock_guard lock(mutex_);
-        pending_ = Job{++asked_, std::move(request)};
-    }
-    wake_.notify_one();
-    return asked_;
-}
-
-void MainPreviewWorker::Run() {
-    // The worker's own renderer state, photo and layers last from one request to the next.
+// What the worker keeps from one request to the next: its renderer state, the photo as decoded
+// for the view and each watermark's finished layer.
+struct Previewer {
+    struct Photo {
+        std::filesystem::path path;
+        std::filesystem::file_time_type stamp;
+        QSize box;
+        Bitmap bitmap;  // as decoded for the view
+        int width = 0, height = 0;
+    };
+    struct Rendered {
+        marks::Marks mark;
+        int width, height;
+        Layer layer;
+        widgets::LayerView::LayerImage display;
+    };
     marks::RenderState state;
     Photo photo;
     std::vector<Rendered> rendered;
-    for (;;) {
-        Job job{};
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stop_ || pending_; });
-            if (stop_) return;
-            job = std::move(*pending_);
-            pending_.reset();
-        }
-        std::shared_ptr<Result> result;
-        try {
-            result = Make(job.request, photo, rendered, state);
-        } catch (const std::exception& error) {
-            result = std::make_shared<Result>();
-            result->error = QString::fromUtf8(error.what());
-        }
-        result->id = job.id;
-        QMetaObject::invokeMethod(
-            this,
-            [this, result] {
-                if (result->id <= latest_->id) return;
-                latest_ = result;
-                emit Finished();
-            },
-            Qt::QueuedConnection);
-    }
-}
 
-std::shared_ptr<MainPreviewWorker::Result> MainPreviewWorker::Make(const Request& request, Photo& photo,
-                                                                     std::vector<Rendered>& rendered,
-                                                                     marks::RenderState& state) {
+    std::shared_ptr<MainPreviewResult> Make(const MainPreviewRequest& request);
+};
+
+std::shared_ptr<MainPreviewResult> Previewer::Make(const MainPreviewRequest& request) {
     const int boxWidth = std::max(1, int(request.box.width() * request.pixelRatio));
     const int boxHeight = std::max(1, int(request.box.height() * request.pixelRatio));
     if (!request.path.empty()) {
@@ -77,7 +47,7 @@ std::shared_ptr<MainPreviewWorker::Result> MainPreviewWorker::Make(const Request
                           loaded.height};
         }
     }
-    auto result = std::make_shared<Result>();
+    auto result = std::make_shared<MainPreviewResult>();
     if (photo.bitmap.Empty()) return result;  // nothing shown yet: nothing to draw on
     const int width = photo.width, height = photo.height;
     Bitmap base = photo.bitmap;
@@ -125,6 +95,23 @@ std::shared_ptr<MainPreviewWorker::Result> MainPreviewWorker::Make(const Request
     result->imageSize = QSize(width, height);
     result->marks = request.marks;
     return result;
+}
+
+}  // namespace
+
+MainPreviewWorker::MainPreviewWorker(QObject* parent)
+    : NewestWorker(
+          [previewer = std::make_shared<Previewer>()](MainPreviewRequest& request) {
+              try {
+                  return previewer->Make(request);
+              } catch (const std::exception& error) {
+                  auto failed = std::make_shared<MainPreviewResult>();
+                  failed->error = QString::fromUtf8(error.what());
+                  return failed;
+              }
+          },
+          parent) {
+    connect(this, &NewestWorkerSignals::Delivered, this, &MainPreviewWorker::Finished);
 }
 
 }  // namespace velmora::app

@@ -82,7 +82,7 @@ void MainWindow::RefreshPreview() {
 }
 
 void MainWindow::ShowMainPreview() {
-    const std::shared_ptr<const MainPreviewWorker::Result> result = MainPreview().Latest();
+    const std::shared_ptr<const MainPreviewWorker::Result> result = MainPreview().LatestResult();
     if (result->id != MainPreview().LastAsked()) return;  // a newer request is on its way
     // A photo that could not be loaded or rendered leaves the view and both lines as they were.
     if (!result->error.isEmpty()) throw Error(result->error.toStdString());
@@ -105,7 +105,7 @@ LayerStack MainWindow::FullSizeLayers() const {
     LayerStack layers{Layer{LoadBitmap(path), 0, 0, 255}};
     const int width = layers.Base().bitmap.Width(), height = layers.Base().bitmap.Height();
     // The main preview's watermark layers, when it rendered them for this photo and these records.
-    const auto shown = mainPreview_ ? mainPreview_->Latest() : nullptr;
+    const auto shown = mainPreview_ ? mainPreview_->LatestResult() : nullptr;
     if (shown && shown->stack && shown->path == path && shown->marks && *shown->marks == MarksList &&
         shown->imageSize == QSize(width, height)) {
         for (std::size_t i = 1; i < shown->stack->Count(); ++i) layers.Add((*shown->stack)[i]);

@@ -7,46 +7,19 @@
 
 namespace velmora::editor {
 
-RenderWorker::RenderWorker(QObject* parent) : QObject(parent), thread_([this] { Run(); }) {}
+namespace {
 
-RenderWorker::~RenderWorker() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-}
-
-std::uint64_t RenderWorker::Request(const marks::Marks& mark, int width, int height,
-                                    std::shared_ptr<const LayerStack> stack, std::size_t index,
-                                    std::uint64_t opening, double viewScale) {
-    {
-        std::lock_guard lock(mutex_);
-        pending_ = Job{++requested_, mark, width, height, std::move(stack), index, opening, viewScale};
-    }
-    wake_.notify_one();
-    return requested_;
-}
-
-void RenderWorker::Run() {
-    // The worker's own renderer state: its caches (fonts, pictures, fits) last from one render to
-    // the next.
+// What the worker keeps from one render to the next: its renderer state (fonts, pictures, fits)
+// and the stacks it handed out.
+struct Renderer {
     marks::RenderState state;
     struct Spare {
         std::shared_ptr<LayerStack> stack;
         std::uint64_t opening;  // the opening whose stack it was copied from
     };
     std::vector<Spare> spares;
-    for (;;) {
-        Job job{};
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stop_ || pending_; });
-            if (stop_) return;
-            job = std::move(*pending_);
-            pending_.reset();
-        }
+
+    std::shared_ptr<RenderResult> Render(const RenderJob& job) {
         auto result = std::make_shared<RenderResult>();
         try {
             Layer layer = marks::RenderMark(state, job.mark, job.width, job.height);
@@ -73,16 +46,16 @@ void RenderWorker::Run() {
         } catch (const std::exception& error) {
             result->error = QString::fromUtf8(error.what());
         }
-        result->id = job.id;
-        QMetaObject::invokeMethod(
-            this,
-            [this, result] {
-                if (result->id <= latest_->id) return;
-                latest_ = result;
-                emit Rendered();
-            },
-            Qt::QueuedConnection);
+        return result;
     }
+};
+
+}  // namespace
+
+RenderWorker::RenderWorker(QObject* parent)
+    : NewestWorker([renderer = std::make_shared<Renderer>()](RenderJob& job) { return renderer->Render(job); },
+                   parent) {
+    connect(this, &NewestWorkerSignals::Delivered, this, &RenderWorker::Rendered);
 }
 
 }  // namespace velmora::editor

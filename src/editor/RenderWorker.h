@@ -3,18 +3,14 @@
 // a record; one worker thread renders it through the same protocol as the preview and the run, so
 // the editor shows exactly what a run would stamp. The newest request wins: requests that a newer
 // one overtook before they started are skipped.
-#include <QObject>
 #include <QString>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <thread>
 
 #include "imaging/Layer.h"
 #include "marks/Marks.h"
 #include "widgets/LayerView.h"
+#include "widgets/NewestWorker.h"
 
 namespace velmora::editor {
 
@@ -32,11 +28,19 @@ struct RenderResult {
     }
 };
 
-class RenderWorker : public QObject {
+struct RenderJob {
+    marks::Marks mark;
+    int width = 0, height = 0;
+    std::shared_ptr<const LayerStack> stack;
+    std::size_t index = 0;
+    std::uint64_t opening = 0;
+    double viewScale = 0;
+};
+
+class RenderWorker : public widgets::NewestWorker<RenderJob, RenderResult> {
     Q_OBJECT
   public:
     explicit RenderWorker(QObject* parent = nullptr);
-    ~RenderWorker() override;
 
     // Renders `mark` for a width × height photo into layer `index` of a copy of `stack`, the
     // view's stack as the dialog's opening `opening` made it, and makes the view's copy of the
@@ -44,34 +48,15 @@ class RenderWorker : public QObject {
     // worker, once per opening. Returns the request's number.
     std::uint64_t Request(const marks::Marks& mark, int width, int height,
                           std::shared_ptr<const LayerStack> stack, std::size_t index, std::uint64_t opening,
-                          double viewScale = 0);
-    std::uint64_t LastRequested() const { return requested_; }
+                          double viewScale = 0) {
+        return Ask(RenderJob{mark, width, height, std::move(stack), index, opening, viewScale});
+    }
+    std::uint64_t LastRequested() const { return LastAsked(); }
     // The newest result delivered so far (id 0 before the first).
-    const RenderResult& Latest() const { return *latest_; }
-    bool Idle() const { return latest_->id == requested_; }
+    const RenderResult& Latest() const { return *LatestResult(); }
 
   signals:
     void Rendered();
-
-  private:
-    struct Job {
-        std::uint64_t id;
-        marks::Marks mark;
-        int width, height;
-        std::shared_ptr<const LayerStack> stack;
-        std::size_t index;
-        std::uint64_t opening;
-        double viewScale;
-    };
-    void Run();
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::optional<Job> pending_;
-    bool stop_ = false;
-    std::uint64_t requested_ = 0;  // interface thread only
-    std::shared_ptr<const RenderResult> latest_ = std::make_shared<RenderResult>();
-    std::thread thread_;
 };
 
 }  // namespace velmora::editor
