@@ -5,7 +5,6 @@
 // The editor and the result preview show the photo at full size: their stack is decoded whole
 // on demand (on the interface thread, the one wait left), takes the preview's watermark layers
 // when they were rendered for that photo and those records, and is kept for the next opening.
-#include <QDir>
 #include <QLabel>
 #include <QTreeWidget>
 
@@ -27,15 +26,11 @@ const QTreeWidgetItem* SelectedEntry(const QTreeWidget& list) {
     return selected.isEmpty() ? nullptr : selected.front();
 }
 
-// An entry's image: the full path kept with the entry, else its file in the source folder.
-std::filesystem::path EntryPath(const QTreeWidgetItem& entry, const QString& sourceFolder) {
-    const QString kept = entry.data(0, Qt::UserRole).toString();
-    return (kept.isEmpty() ? QDir(sourceFolder).filePath(entry.text(0)) : kept).toStdString();
-}
-
-bool ListHolds(const QTreeWidget& list, const QString& sourceFolder, const std::filesystem::path& path) {
+// Whether an entry of the list is the image `path` (entries keep their full paths).
+bool ListHolds(const QTreeWidget& list, const std::filesystem::path& path) {
+    const QString wanted = QString::fromStdString(path.string());
     for (int i = 0; i < list.topLevelItemCount(); ++i)
-        if (EntryPath(*list.topLevelItem(i), sourceFolder) == path) return true;
+        if (list.topLevelItem(i)->data(0, Qt::UserRole).toString() == wanted) return true;
     return false;
 }
 
@@ -68,8 +63,8 @@ void MainWindow::RefreshPreview() {
     if (const QTreeWidgetItem* entry = SelectedEntry(*ListViewImages)) {
         SelectedName = entry->text(0);
         SelectedSize = entry->text(1);
-        request.path = EntryPath(*entry, SourceFolder);
-    } else if (!shownPath_.empty() && !ListHolds(*ListViewImages, SourceFolder, shownPath_)) {
+        request.path = SelectedSourcePath();
+    } else if (!shownPath_.empty() && !ListHolds(*ListViewImages, shownPath_)) {
         // The photo shown left the list: its place is blank under the watermarks.
         const QColor window = ImagePreview->palette().color(QPalette::Window);
         request.blank = MakeColor(std::uint8_t(window.red()), std::uint8_t(window.green()),
@@ -95,9 +90,8 @@ void MainWindow::ShowMainPreview() {
 }
 
 LayerStack MainWindow::FullSizeLayers() const {
-    const QTreeWidgetItem* entry = SelectedEntry(*ListViewImages);
-    if (!entry) return {};
-    const std::filesystem::path path = EntryPath(*entry, SourceFolder);
+    const std::filesystem::path path = SelectedSourcePath();
+    if (path.empty()) return {};
     const auto stamp = Stamp(path);
     if (fullSize_ && fullSize_->path == path && fullSize_->stamp == stamp && fullSize_->marks == MarksList) {
         return fullSize_->layers;
