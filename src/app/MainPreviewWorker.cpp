@@ -1,9 +1,11 @@
 #include "app/MainPreviewWorker.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "codecs/Codecs.h"
 #include "imaging/Compose.h"
+#include "imaging/Resample.h"
 #include "marks/Render.h"
 #include "marks/RenderState.h"
 
@@ -34,6 +36,14 @@ struct Previewer {
     std::shared_ptr<MainPreviewResult> Make(const MainPreviewRequest& request);
 };
 
+// The scale the view shows a width × height photo at (shrunk to fit, never enlarged), in device
+// pixels, as the view itself works it out.
+double ViewScale(const MainPreviewRequest& request, int width, int height) {
+    double fit = std::min(double(request.box.width()) / width, double(request.box.height()) / height);
+    fit = std::min(fit, 1.0);
+    return fit * request.pixelRatio;
+}
+
 std::shared_ptr<MainPreviewResult> Previewer::Make(const MainPreviewRequest& request) {
     const int boxWidth = std::max(1, int(request.box.width() * request.pixelRatio));
     const int boxHeight = std::max(1, int(request.box.height() * request.pixelRatio));
@@ -43,8 +53,15 @@ std::shared_ptr<MainPreviewResult> Previewer::Make(const MainPreviewRequest& req
         // The same file unchanged, decoded for the same view, is not decoded again.
         if (request.path != photo.path || stamp != photo.stamp || request.box != photo.box) {
             ImageForView loaded = LoadImageForSize(request.path, boxWidth, boxHeight);
-            photo = Photo{request.path, stamp, request.box, std::move(loaded.image.bitmap), loaded.width,
-                          loaded.height};
+            Bitmap& bitmap = loaded.image.bitmap;
+            // Decoded larger than shown (any format but JPEG, or a JPEG between two eighths):
+            // shrunk here, so the view never scales a large photo on the interface thread.
+            const double scale = ViewScale(request, loaded.width, loaded.height);
+            const int shownWidth = std::max(1, int(std::ceil(loaded.width * scale)));
+            const int shownHeight = std::max(1, int(std::ceil(loaded.height * scale)));
+            if (!bitmap.HasAlpha() && (bitmap.Width() > shownWidth || bitmap.Height() > shownHeight))
+                bitmap = Resampled(bitmap, shownWidth, shownHeight);
+            photo = Photo{request.path, stamp, request.box, std::move(bitmap), loaded.width, loaded.height};
         }
     }
     auto result = std::make_shared<MainPreviewResult>();
@@ -59,10 +76,7 @@ std::shared_ptr<MainPreviewResult> Previewer::Make(const MainPreviewRequest& req
     auto stack = std::make_shared<LayerStack>(Layer{std::move(base)});
     static const marks::MarksList none;
     const marks::MarksList& marks = request.marks ? *request.marks : none;
-    // The scale the view will show the photo at (shrunk to fit, never enlarged), in device pixels.
-    double fit = std::min(double(request.box.width()) / width, double(request.box.height()) / height);
-    fit = std::min(fit, 1.0);
-    const double scale = fit * request.pixelRatio;
+    const double scale = ViewScale(request, width, height);
 
     // Layers of records that did not change since the last request are taken as they were.
     std::vector<Rendered> now;

@@ -96,8 +96,9 @@ class MainPreviewTest : public QObject {
         QCOMPARE(f.window.SelectedDimensions, QString("1024 x 768"));
         QCOMPARE(f.window.PanelImageSize->text(), f.window.StringDimensions + "1024 x 768");
         QCOMPARE(f.window.ImagePreview->ImageSize(), QSize(1024, 768));
-        // 2/8 is the smallest eighth that fills 233 x 201 (fit 0.2275).
-        QCOMPARE(f.Shown().Base().bitmap.Width(), 256);
+        // The photo comes as small as it is shown: 233 x 175 (fit 0.2275).
+        QCOMPARE(f.Shown().Base().bitmap.Width(), 233);
+        QCOMPARE(f.Shown().Base().bitmap.Height(), 175);
         QCOMPARE(f.Shown().Count(), f.window.MarksList.size() + 1);
         QVERIFY(!f.Shown()[1].bitmap.Empty());
 
