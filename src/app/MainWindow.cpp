@@ -358,6 +358,13 @@ void MainWindow::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, Guarded(this, [this] { FormShow(); }));
 }
 
+bool MainWindow::event(QEvent* event) {
+    // Menus send empty status tips as the pointer crosses them, which would wipe the run's summary
+    // or an error not read yet. The program gives nothing a status tip of its own.
+    if (event->type() == QEvent::StatusTip) return true;
+    return QMainWindow::event(event);
+}
+
 void MainWindow::FormShow() {
     if (!FirstStart) return;
     FirstStart = false;

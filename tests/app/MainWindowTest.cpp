@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -344,6 +345,17 @@ class MainWindowTest : public QObject {
         QCOMPARE(dialogs.AskedSoFar()[0].kind, QString("Message"));
         QCOMPARE(dialogs.AskedSoFar()[0].text, QString("/x/logo.png: cannot be read"));
         window.FormAbout->hide();
+    }
+
+    void passingOverTheMenusKeepsTheStatusText() {
+        ProgramFolder folder;
+        ScriptedDialogs dialogs;
+        MainWindow window(folder.Paths(), dialogs);
+        window.StatusBar1->showMessage("Done: saved 3, failed 0");
+        // What a menu item sends, through the menu bar, as the pointer crosses it.
+        QStatusTipEvent tip(QString{});
+        QApplication::sendEvent(window.menuBar(), &tip);
+        QCOMPARE(window.StatusBar1->currentMessage(), QString("Done: saved 3, failed 0"));
     }
 
     void anErrorEscapingAnEventReachesTheHook() {
