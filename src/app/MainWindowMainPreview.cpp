@@ -34,6 +34,12 @@ bool ListHolds(const QTreeWidget& list, const std::filesystem::path& path) {
     return false;
 }
 
+// The colour of a photo's place once its entry left the list.
+Color Background(const QWidget& view) {
+    const QColor window = view.palette().color(QPalette::Window);
+    return MakeColor(std::uint8_t(window.red()), std::uint8_t(window.green()), std::uint8_t(window.blue()));
+}
+
 std::filesystem::file_time_type Stamp(const std::filesystem::path& path) {
     std::error_code ignored;
     return std::filesystem::last_write_time(path, ignored);
@@ -66,9 +72,7 @@ void MainWindow::RefreshPreview() {
         request.path = SelectedSourcePath();
     } else if (!shownPath_.empty() && !ListHolds(*ListViewImages, shownPath_)) {
         // The photo shown left the list: its place is blank under the watermarks.
-        const QColor window = ImagePreview->palette().color(QPalette::Window);
-        request.blank = MakeColor(std::uint8_t(window.red()), std::uint8_t(window.green()),
-                                  std::uint8_t(window.blue()));
+        request.blank = Background(*ImagePreview);
     }
     request.marks = std::make_shared<const marks::MarksList>(MarksList);
     request.box = ImagePreview->maximumViewportSize();  // laid out or not yet
@@ -90,8 +94,22 @@ void MainWindow::ShowMainPreview() {
 }
 
 LayerStack MainWindow::FullSizeLayers() const {
-    const std::filesystem::path path = SelectedSourcePath();
-    if (path.empty()) return {};
+    std::filesystem::path path = SelectedSourcePath();
+    // Nothing selected: what the main preview shows, its photo or, when that entry was removed,
+    // the photo's place blank at its size, so the editor keeps the size to place watermarks on.
+    if (path.empty() && ListHolds(*ListViewImages, shownPath_)) path = shownPath_;
+    if (path.empty()) {
+        const auto shown = mainPreview_ ? mainPreview_->LatestResult() : nullptr;
+        if (!shown || !shown->stack || shown->imageSize.isEmpty()) return {};
+        Bitmap blank(shown->imageSize.width(), shown->imageSize.height());
+        blank.Fill(Background(*ImagePreview));
+        LayerStack layers{Layer{std::move(blank), 0, 0, 255}};
+        batch::RecordsRenderer renderer(MarksList);
+        for (std::size_t i = 0; i < renderer.Count(); ++i)
+            layers.Add(renderer.Render(i, shown->imageSize.width(), shown->imageSize.height()));
+        layers.SetCurrent(0);
+        return layers;
+    }
     const auto stamp = Stamp(path);
     if (fullSize_ && fullSize_->path == path && fullSize_->stamp == stamp && fullSize_->marks == MarksList) {
         return fullSize_->layers;

@@ -183,6 +183,33 @@ class MainPreviewTest : public QObject {
         QVERIFY(opened);
         QCOMPARE(f.window.ImagePreview->viewport()->cursor().shape(), Qt::PointingHandCursor);
     }
+
+    // Removing the selected entry selects no other: the result preview (and the editor) still get
+    // the photo's size, blank under the watermarks, as the main preview shows it.
+    void aRemovedEntryLeavesItsPlaceBlankAtItsSize() {
+        Fixture f;
+        f.LoadProject(std::filesystem::path(VELMORA_SOURCE_DIR) / "data/projects/Sample.vlp");
+        f.AddEntry("photo.jpg", Photo(1024, 768));
+        f.AddEntry("second.png", Photo(64, 64));
+        f.Select(0);
+        QVERIFY(f.Settled());
+        f.window.ButtonRemoveImageClick();
+        QVERIFY(f.Settled());
+        QVERIFY(f.window.ListViewImages->selectedItems().isEmpty());
+        bool opened = false;
+        f.dialogs.Answer(ScriptedDialogs::DialogAction([&](QDialog& shown) {
+            auto& preview = dynamic_cast<velmora::preview::PreviewWindow&>(shown);
+            QCOMPARE(preview.Image().Width(), 1024);
+            QCOMPARE(preview.Image().Height(), 768);
+            QCOMPARE(preview.Image().Stack().Count(), f.window.MarksList.size() + 1);
+            const QColor window = f.window.ImagePreview->palette().color(QPalette::Window);
+            QCOMPARE(preview.Image().Stack().Base().bitmap.Pixel(500, 400),
+                     velmora::MakeColor(window.red(), window.green(), window.blue()));
+            opened = true;
+        }));
+        f.window.ButtonPreviewClick();
+        QVERIFY(opened);
+    }
 };
 
 VELMORA_REGISTER_APP_TEST(MainPreviewTest)
