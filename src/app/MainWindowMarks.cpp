@@ -212,6 +212,7 @@ void MainWindow::ButtonSaveProjectClick() {
     } catch (const std::exception& error) {
         throw Error(StringProjectNotSaved.toStdString() + error.what());
     }
+    SaveDialogFileName = *file;  // proposed next time, until a language gives its own name
     // The list shows the names as saved (made unique, trimmed).
     for (std::size_t i = 0; i < names.size() && i < MarksList.size(); ++i) {
         MarksList[i].Name = names[i];

@@ -162,6 +162,10 @@ class MarksPanelTest : public QObject {
         QCOMPARE(asked.folder, QString::fromStdString((folder.Root() / "projects" / "Project.vlp").string()));
         QCOMPARE(asked.filter, "Project Files (*.vlp)");
         QCOMPARE(Lines(*window.ListBoxMarks), QStringList({"Same", "Same (2)"}));
+        // The next save proposes the file saved last.
+        dialogs.Cancel();
+        window.ButtonSaveProjectClick();
+        QCOMPARE(dialogs.AskedSoFar().back().folder, file);
 
         ScriptedDialogs otherDialogs;
         MainWindow other(folder.Paths(), otherDialogs);
