@@ -330,11 +330,14 @@ void MainWindow::BindLanguage() {
 }
 
 void MainWindow::ConnectHandlers() {
-    connect(MExit, &QAction::triggered, this, Guarded(this, [this] { MExitClick(); }));
+    // Queued: a menu item done over the accessibility bus waits for its handler before it answers,
+    // and these handlers may ask a modal question; the screen reader would be left without reply.
+    connect(MExit, &QAction::triggered, this, Guarded(this, [this] { MExitClick(); }), Qt::QueuedConnection);
     connect(MLangEnglish, &QAction::triggered, this, Guarded(this, [this] { MLangEnglishClick(); }));
     connect(MLangFrench, &QAction::triggered, this, Guarded(this, [this] { MLangFrenchClick(); }));
     connect(MLangRussian, &QAction::triggered, this, Guarded(this, [this] { MLangRussianClick(); }));
-    connect(MAbout, &QAction::triggered, this, Guarded(this, [this] { MAboutClick(); }));
+    connect(MAbout, &QAction::triggered, this, Guarded(this, [this] { MAboutClick(); }),
+            Qt::QueuedConnection);
     connect(ButtonPreview, &QPushButton::clicked, this, Guarded(this, [this] { ButtonPreviewClick(); }));
     for (QRadioButton* item : {RadioImagePercent, RadioImageWidth, RadioImageHeight}) {
         connect(item, &QRadioButton::toggled, this, [this](bool on) {

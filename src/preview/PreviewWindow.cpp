@@ -114,7 +114,10 @@ void PreviewWindow::CreateToolBar() {
         QAction* action = ToolBar1->addAction(ToolIcon(name), QString());
         action->setObjectName(name);
         action->setToolTip(hint);
-        connect(action, &QAction::triggered, this, Guarded(this, [this, handler] { (this->*handler)(); }));
+        // Queued: a tool pressed over the accessibility bus answers only once its handler returns,
+        // and Save, Print and Brightness open modal dialogs.
+        connect(action, &QAction::triggered, this, Guarded(this, [this, handler] { (this->*handler)(); }),
+                Qt::QueuedConnection);
         if (QWidget* button = ToolBar1->widgetForAction(action)) {
             button->setObjectName(name);
             button->setFixedSize(28, 27);
