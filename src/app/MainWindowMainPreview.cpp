@@ -13,6 +13,7 @@
 #include "batch/RecordsRenderer.h"
 #include "codecs/Codecs.h"
 #include "base/Error.h"
+#include "widgets/Access.h"
 #include "widgets/ErrorHook.h"
 #include "widgets/LayerView.h"
 
@@ -91,6 +92,11 @@ void MainWindow::ShowMainPreview() {
     SelectedDimensions = QString::number(result->imageSize.width()) + " x " +
                          QString::number(result->imageSize.height());
     PanelImageSize->setText(StringDimensions + SelectedDimensions);
+    // Screen readers tell what the view shows: the photo and its size; a blank has no name.
+    const bool listed = ListHolds(*ListViewImages, result->path);
+    widgets::DescribeImage(*ImagePreview,
+                           listed ? QString::fromStdString(result->path.filename().string()) : QString(),
+                           result->imageSize);
 }
 
 LayerStack MainWindow::FullSizeLayers() const {

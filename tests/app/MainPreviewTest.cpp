@@ -96,6 +96,7 @@ class MainPreviewTest : public QObject {
         QCOMPARE(f.window.SelectedDimensions, QString("1024 x 768"));
         QCOMPARE(f.window.PanelImageSize->text(), f.window.StringDimensions + "1024 x 768");
         QCOMPARE(f.window.ImagePreview->ImageSize(), QSize(1024, 768));
+        QCOMPARE(f.window.ImagePreview->accessibleDescription(), QString("photo.jpg, 1024 \u00d7 768"));
         // The photo comes as small as it is shown: 233 x 175 (fit 0.2275).
         QCOMPARE(f.Shown().Base().bitmap.Width(), 233);
         QCOMPARE(f.Shown().Base().bitmap.Height(), 175);

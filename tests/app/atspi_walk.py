@@ -120,6 +120,8 @@ def check_window(window, label):
         name = name_of(node)
         if VERBOSE:
             flags = "" if states(node).contains(Atspi.StateType.ENABLED) else " (disabled)"
+            description = node.get_description()
+            flags += f" — {description!r}" if description else ""
             log("  " * depth + f"{node.get_role_name()} {name!r}{flags}")
         if role == Atspi.Role.TEXT and states(node).contains(Atspi.StateType.EDITABLE):
             role = Atspi.Role.ENTRY
@@ -293,6 +295,19 @@ def walk_language(app, main, language, first):
     until("Create New to be enabled by the added photos",
           lambda: (lambda b: b and states(b).contains(Atspi.StateType.ENABLED))(
               find(main, Atspi.Role.PUSH_BUTTON, add_mark)))
+
+    # A photo picked in the list as with the arrow keys: the main preview says which, and its size.
+    images = until("the photo list", lambda: next(
+        (n for n, _ in walk(main) if n.get_role() in (Atspi.Role.TREE, Atspi.Role.TREE_TABLE, Atspi.Role.TABLE)
+         and n.get_table_iface() is not None), None), 10)
+    table = images.get_table_iface()
+    row = {"English": 1, "Russian": 0, "French": 2}[language]  # another photo than the one shown
+    photo = name_of(table.get_accessible_at(row, 0))
+    if not table.add_row_selection(row):
+        fail(f"{language}: the photo list takes no selection over the bus")
+    described = until(f"the main preview to describe {photo!r}", lambda: next(
+        (n for n, _ in walk(main) if (n.get_description() or "").startswith(photo + ", ")), None))
+    log(f"   main preview: {described.get_description()!r}")
 
     # The editor, from Create New; walked and cancelled.
     press(main, Atspi.Role.PUSH_BUTTON, add_mark)
