@@ -1,10 +1,13 @@
 #include "editor/VolumePicker.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -33,15 +36,57 @@ int VolumeDragStep(int angle, bool left, bool above) {
     return angle;
 }
 
+namespace {
+
+// Screen readers meet the picker as a dial holding the angle in degrees, which they can also set.
+class AccessiblePicker : public QAccessibleWidget, public QAccessibleValueInterface {
+  public:
+    explicit AccessiblePicker(VolumePicker* picker) : QAccessibleWidget(picker, QAccessible::Dial) {}
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return QString::number(Picker().Angle());
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return Picker().Angle(); }
+    void setCurrentValue(const QVariant& value) override {
+        const int angle = std::clamp(value.toInt(), 0, 360);
+        Picker().SetAngle(angle);
+        emit Picker().AngleReleased(angle);
+    }
+    QVariant maximumValue() const override { return 360; }
+    QVariant minimumValue() const override { return 0; }
+    QVariant minimumStepSize() const override { return 5; }
+
+  private:
+    VolumePicker& Picker() const { return *static_cast<VolumePicker*>(widget()); }
+};
+
+QAccessibleInterface* MakeAccessible(const QString&, QObject* object) {
+    if (auto* picker = qobject_cast<VolumePicker*>(object)) return new AccessiblePicker(picker);
+    return nullptr;
+}
+
+}  // namespace
+
 VolumePicker::VolumePicker(QWidget* parent) : QWidget(parent) {
+    static const bool accessible = (QAccessible::installFactory(&MakeAccessible), true);
+    (void)accessible;
     setFixedSize(sizeHint());
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::StrongFocus);
 }
 
 void VolumePicker::SetAngle(int angle) {
+    const bool changed = angle != angle_;
     angle_ = angle;
     update();
+    if (changed && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, angle_);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QRect VolumePicker::IndicatorRect() const {

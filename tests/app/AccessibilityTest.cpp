@@ -6,12 +6,14 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTest>
 
 #include "AppTests.h"
 #include "ProgramFolder.h"
 #include "app/MainWindow.h"
 #include "editor/EditorDialog.h"
+#include "editor/VolumePicker.h"
 #include "i18n/AboutBox.h"
 #include "i18n/LanguageChooser.h"
 #include "marks/Editor.h"
@@ -140,6 +142,24 @@ class AccessibilityTest : public QObject {
             [&](QDialog&) { described = w.window.FormPreview->ImageDraw->accessibleDescription(); }));
         w.window.OpenPreview(velmora::LayerStack(velmora::Layer{velmora::Bitmap(30, 20)}));
         QCOMPARE(described, QString("30 \u00d7 20"));  // no source row selected: no name
+    }
+
+    // The volume direction is a dial to screen readers: they read its angle and set it, and the
+    // angle box follows.
+    void theVolumeDirectionIsADialWithItsAngle() {
+        Windows w;
+        velmora::marks::MarksList list;
+        auto& editor = *w.window.FormAddMark;
+        editor.State.Mode = "Add";
+        editor.Prepare(list, 0, velmora::LayerStack(velmora::Layer{velmora::Bitmap(64, 48)}), {}, "V");
+        QAccessibleInterface* dial = QAccessible::queryAccessibleInterface(editor.ShapeVolumeAngle);
+        QVERIFY(dial && dial->valueInterface());
+        QCOMPARE(dial->role(), QAccessible::Dial);
+        QCOMPARE(dial->valueInterface()->currentValue().toInt(), editor.CSpinEditVolumeAngle->value());
+        dial->valueInterface()->setCurrentValue(90);
+        QCOMPARE(editor.ShapeVolumeAngle->Angle(), 90);
+        QCOMPARE(editor.CSpinEditVolumeAngle->value(), 90);
+        QCOMPARE(dial->text(QAccessible::Value), QString("90"));
     }
 
     // The editor's own size is taller than the test screen: it opens fitted to the screen, its

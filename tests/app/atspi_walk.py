@@ -314,6 +314,16 @@ def walk_language(app, main, language, first):
     editor = window_named(app, t["FormAddMark->Caption"])
     seen = check_window(editor, f"{language} editor")
     log(f"   editor {name_of(editor)!r}: {len(seen)} controls: {summary(seen)}")
+    # The volume direction is a dial holding the angle; set over the bus, the angle box follows.
+    dial = find(editor, Atspi.Role.DIAL, t["FormAddMark->ShapeVolumeAngle->Hint"])
+    angle = find(editor, Atspi.Role.SPIN_BUTTON, t["FormAddMark->LabelVolumeAngle->Caption"])
+    if dial is None or dial.get_value_iface() is None or angle is None:
+        fail(f"{language} editor: no volume direction dial with a value beside its angle box")
+    else:
+        wanted = 90.0 if dial.get_value_iface().get_current_value() != 90 else 135.0
+        dial.get_value_iface().set_current_value(wanted)
+        until(f"the angle box to follow the dial to {wanted}",
+              lambda: angle.get_value_iface().get_current_value() == wanted, 10)
     close_dialog(app, editor, [t["FormAddMark->ButtonCancel->Caption"]], name_of(editor))
 
     # The sample project's watermarks, then the result preview and its brightness dialog.
