@@ -76,6 +76,7 @@ void Walk(QAccessibleInterface* node, const QString& path, QStringList& unnamed,
 struct Windows {
     ProgramFolder folder;
     ScriptedDialogs dialogs;
+    velmora::marks::MarksList marks;  // the editor's list
     velmora::app::MainWindow window{folder.Paths(), dialogs};
 
     std::vector<QWidget*> All() {
@@ -90,6 +91,13 @@ struct Windows {
         for (QWidget* top : All())
             Walk(QAccessible::queryAccessibleInterface(top), top->objectName(), unnamed, names);
         return unnamed;
+    }
+    // The editor made ready to add a watermark over a small blank photo.
+    velmora::editor::EditorDialog& AddingEditor(const velmora::marks::InsertInputs& inputs = {}) {
+        auto& editor = *window.FormAddMark;
+        editor.State.Mode = "Add";
+        editor.Prepare(marks, 0, velmora::LayerStack(velmora::Layer{velmora::Bitmap(64, 48)}), inputs, "V");
+        return editor;
     }
 };
 
@@ -126,12 +134,9 @@ class AccessibilityTest : public QObject {
 
     void theImageViewsDescribeTheFileAndSizeShown() {
         Windows w;
-        velmora::marks::MarksList list;
-        auto& editor = *w.window.FormAddMark;
-        editor.State.Mode = "Add";
         velmora::marks::InsertInputs inputs;
         inputs.selectedName = "garden.png";
-        editor.Prepare(list, 0, velmora::LayerStack(velmora::Layer{velmora::Bitmap(64, 48)}), inputs, "V");
+        auto& editor = w.AddingEditor(inputs);
         QString described;
         w.dialogs.Answer(ScriptedDialogs::DialogAction(
             [&](QDialog&) { described = editor.ImageDraw->accessibleDescription(); }));
@@ -148,10 +153,7 @@ class AccessibilityTest : public QObject {
     // angle box follows.
     void theVolumeDirectionIsADialWithItsAngle() {
         Windows w;
-        velmora::marks::MarksList list;
-        auto& editor = *w.window.FormAddMark;
-        editor.State.Mode = "Add";
-        editor.Prepare(list, 0, velmora::LayerStack(velmora::Layer{velmora::Bitmap(64, 48)}), {}, "V");
+        auto& editor = w.AddingEditor();
         QAccessibleInterface* dial = QAccessible::queryAccessibleInterface(editor.ShapeVolumeAngle);
         QVERIFY(dial && dial->valueInterface());
         QCOMPARE(dial->role(), QAccessible::Dial);
@@ -166,10 +168,7 @@ class AccessibilityTest : public QObject {
     // right panel scrolling instead of being cut off.
     void theEditorFitsAScreenSmallerThanItself() {
         Windows w;
-        velmora::marks::MarksList list;
-        auto& editor = *w.window.FormAddMark;
-        editor.State.Mode = "Add";
-        editor.Prepare(list, 0, velmora::LayerStack(velmora::Layer{velmora::Bitmap(64, 48)}), {}, "V");
+        auto& editor = w.AddingEditor();
         QRect screen, placed;
         w.dialogs.Answer(ScriptedDialogs::DialogAction([&](QDialog& d) {
             screen = d.screen()->availableGeometry();

@@ -26,7 +26,7 @@ from gi.repository import Atspi  # noqa: E402
 # The bindings mark the interface getters deprecated in favour of ones older releases lack.
 warnings.filterwarnings("ignore", category=DeprecationWarning)
 
-PROGRAM, LANGUAGES, SAMPLES, WORK = map(os.path.abspath, sys.argv[1:5])
+PROGRAM, LANGUAGES, DATA, WORK = map(os.path.abspath, sys.argv[1:5])
 VERBOSE = os.environ.get("ATSPI_WALK_VERBOSE") == "1"
 WAIT = 30.0  # seconds any window or control may take to appear
 
@@ -43,9 +43,12 @@ DATA_ROLES = {Atspi.Role.LIST, Atspi.Role.TABLE, Atspi.Role.TREE_TABLE, Atspi.Ro
               Atspi.Role.COMBO_BOX, Atspi.Role.LIST_BOX}
 
 failures = []
+PROGRAM_PROCESS = None  # the program while it runs
 
 
 def fail(message):
+    if message in failures:
+        return  # the same control met again
     failures.append(message)
     print("FAIL: " + message, flush=True)
 
@@ -73,6 +76,9 @@ def until(what, probe, timeout=WAIT):
     """Polls `probe` until it returns something true; fails the walk after `timeout` seconds."""
     deadline = time.monotonic() + timeout
     while True:
+        if PROGRAM_PROCESS and PROGRAM_PROCESS.poll() is not None:
+            raise AssertionError(f"the program ended (status {PROGRAM_PROCESS.returncode}) while "
+                                 f"waiting for {what}")
         try:
             found = probe()
         except gi.repository.GLib.Error:
@@ -127,9 +133,10 @@ def check_window(window, label):
             role = Atspi.Role.ENTRY
         if role not in INPUT_ROLES:
             continue
-        # The scroll bars Qt adds to a view are its own; a hidden control (the tool bar's overflow
-        # button while every tool fits) is not presented.
-        if role == Atspi.Role.SCROLL_BAR or not states(node).contains(Atspi.StateType.VISIBLE):
+        # The scroll bars Qt adds to a view are its own, and so is a tool bar's overflow button,
+        # hidden while every tool fits. The controls of a page behind its tab are checked.
+        if role == Atspi.Role.SCROLL_BAR or (not states(node).contains(Atspi.StateType.VISIBLE)
+                                             and node.get_parent().get_role() == Atspi.Role.TOOL_BAR):
             continue
         if role == Atspi.Role.COMBO_BOX:
             # A combo box's name is its current item; its caption comes as a label-by relation.
@@ -267,8 +274,9 @@ def file_dialog(app, what, path=None):
     set_text(entry, path)
     text = entry.get_text_iface()
     until(f"{path!r} typed into {title!r}", lambda: text.get_text(0, -1) == path, 10)
-    button = until(f"the default button of {title!r} to be enabled", lambda: (lambda b: b and states(b).contains(
-        Atspi.StateType.ENABLED) and b)(default_button(dialog)), 10)
+    button = until(f"the default button of {title!r} to be enabled",
+                   lambda: (lambda b: b if b and states(b).contains(Atspi.StateType.ENABLED) else None)(
+                       default_button(dialog)), 10)
     act(button, name_of(button))
     gone(app, title)
 
@@ -290,7 +298,7 @@ def walk_language(app, main, language, first):
 
     # Add Folder: the samples are added the first time, the chooser is cancelled after.
     press(main, Atspi.Role.PUSH_BUTTON, t["ButtonAddFolder->Caption"])
-    file_dialog(app, "Add Folder", os.path.join(SAMPLES, "samples") if first else None)
+    file_dialog(app, "Add Folder", os.path.join(DATA, "samples") if first else None)
     add_mark = t["ButtonAddMark->Caption"]
     until("Create New to be enabled by the added photos",
           lambda: (lambda b: b and states(b).contains(Atspi.StateType.ENABLED))(
@@ -298,8 +306,8 @@ def walk_language(app, main, language, first):
 
     # A photo picked in the list as with the arrow keys: the main preview says which, and its size.
     images = until("the photo list", lambda: next(
-        (n for n, _ in walk(main) if n.get_role() in (Atspi.Role.TREE, Atspi.Role.TREE_TABLE, Atspi.Role.TABLE)
-         and n.get_table_iface() is not None), None), 10)
+        (n for n, _ in walk(main) if n.get_role() in (Atspi.Role.TREE, Atspi.Role.TREE_TABLE,
+                                                      Atspi.Role.TABLE) and n.get_table_iface()), None), 10)
     table = images.get_table_iface()
     row = {"English": 1, "Russian": 0, "French": 2}[language]  # another photo than the one shown
     photo = name_of(table.get_accessible_at(row, 0))
@@ -329,7 +337,7 @@ def walk_language(app, main, language, first):
     # The sample project's watermarks, then the result preview and its brightness dialog.
     if first:
         press(main, Atspi.Role.PUSH_BUTTON, t["ButtonLoadProject->Caption"])
-        file_dialog(app, "Load Project", os.path.join(SAMPLES, "projects", "Sample.vlp"))
+        file_dialog(app, "Load Project", os.path.join(DATA, "projects", "Sample.vlp"))
     press(main, Atspi.Role.PUSH_BUTTON, t["ButtonPreview->Caption"])
     preview = window_named(app, t["FormPreview->Caption"])
     seen = check_window(preview, f"{language} result preview")
@@ -353,7 +361,7 @@ def start_program(folder):
     log_file = open(os.path.join(WORK, "program.log"), "a")
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
     return subprocess.Popen([os.path.join(folder, "velmora")], cwd="/", env=env, stdout=log_file,
-                            stderr=subprocess.STDOUT, start_new_session=True)
+                            stderr=subprocess.STDOUT)
 
 
 def find_app(pid):
@@ -376,7 +384,8 @@ def main():
     os.makedirs(folder)
     shutil.copy(PROGRAM, os.path.join(folder, "velmora"))
     shutil.copytree(LANGUAGES, os.path.join(folder, "language"))
-    process = start_program(folder)
+    global PROGRAM_PROCESS
+    process = PROGRAM_PROCESS = start_program(folder)
     try:
         app = find_app(process.pid)
         app.set_cache_mask(Atspi.Cache.NONE)
@@ -391,6 +400,7 @@ def main():
         press(chooser, Atspi.Role.PUSH_BUTTON, "Ok")  # English is chosen first
         gone(app, "Select Language")
 
+        previous = load_texts("English")
         main_window = until("the main window", lambda: next(
             (w for w in windows(app) if w.get_role() == Atspi.Role.FRAME and showing(w)), None))
         for language in ("English", "Russian", "French"):
@@ -405,6 +415,7 @@ def main():
             previous = texts
 
         act(menu_item(main_window, [previous["MFile->Caption"], previous["MExit->Caption"]]), "Exit")
+        PROGRAM_PROCESS = None
         try:
             status = process.wait(30)
         except subprocess.TimeoutExpired:
@@ -412,11 +423,13 @@ def main():
             status = None
         if status not in (0, None):
             fail(f"the program ended with status {status}")
-    except (TimeoutError, AssertionError) as error:
-        fail(f"gave up waiting for {error}" if isinstance(error, TimeoutError) else str(error))
+    except TimeoutError as error:
+        fail(f"gave up waiting for {error}")
+    except (AssertionError, gi.repository.GLib.Error) as error:
+        fail(str(error))
     finally:
         if process.poll() is None:
-            os.killpg(process.pid, signal.SIGKILL)
+            process.kill()
             process.wait(10)
     if failures:
         with open(os.path.join(WORK, "program.log")) as f:
@@ -427,5 +440,7 @@ def main():
 
 
 if __name__ == "__main__":
+    # Stopped from outside (the wrapper's time limit): the program is ended too, by `finally`.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("atspi walk: stopped"))
     Atspi.set_timeout(5000, 30000)
     sys.exit(main())

@@ -2,10 +2,10 @@
 # The real program driven over the accessibility bus, as a screen reader drives it: on an X server
 # and a D-Bus session of its own, with the AT-SPI bus launched in that session, atspi_walk.py walks
 # every window in the three languages.
-#   atspi_walk.sh PROGRAM LANGUAGE_FOLDER SAMPLE_FOLDER
+#   atspi_walk.sh PROGRAM LANGUAGE_FOLDER DATA_FOLDER   (the data folder holds samples/ and projects/)
 # Ends with 77 (skipped) when the bus client is not installed.
 set -euo pipefail
-program="$1" languages="$2" samples="$3"
+program="$1" languages="$2" data="$3"
 here="$(cd "$(dirname "$0")" && pwd)"
 skip() {
     echo "atspi walk skipped: $*"
@@ -24,11 +24,15 @@ python=/usr/bin/python3
 
 work="$(mktemp -d)"
 xvfb_pid=""
+session_pid=""
 cleanup() {
+    # The session's time limit passes a stop on to the walk, which ends the program.
+    [[ -n "$session_pid" ]] && kill "$session_pid" 2>/dev/null && wait "$session_pid" 2>/dev/null
     [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT
 
 # The server picks a free display and tells its number on descriptor 3; it is tried until it
 # answers, as another test may take the same number at the same moment.
@@ -58,14 +62,16 @@ mkdir -m 700 "$HOME" "$XDG_RUNTIME_DIR"
 unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
 
 # A D-Bus session of its own; the accessibility bus and its registry start inside it and end with it.
-status=0
 timeout -k 10 240 dbus-run-session -- bash -c '
     "$1" --launch-immediately --a11y=1 >"$2/launcher.log" 2>&1 &
     launcher_pid=$!
     trap "kill $launcher_pid 2>/dev/null" EXIT
     "$3" "$4" "$5" "$6" "$7" "$2"
-' atspi "$launcher" "$work" "$python" "$here/atspi_walk.py" "$program" "$languages" "$samples" ||
-    status=$?
+' atspi "$launcher" "$work" "$python" "$here/atspi_walk.py" "$program" "$languages" "$data" &
+session_pid=$!
+status=0
+wait "$session_pid" || status=$?
+session_pid=""
 if [[ $status -ne 0 && -s "$work/launcher.log" ]]; then
     sed 's/^/  bus launcher: /' "$work/launcher.log" >&2
 fi
