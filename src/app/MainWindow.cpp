@@ -252,6 +252,7 @@ void MainWindow::CreateControls() {
     LabelResultFolder->setBuddy(EditResultFolder);
     LabelFormat->setBuddy(ComboBoxSaveType);
     LabelQuality->setBuddy(EditQuality);
+    LabelProgress->setBuddy(ProgressBar1);  // else the bar is read by its group's name
     // The lists and the preview are named after their groups, in the language of the moment.
     language_.AfterApply([this] {
         ListViewImages->setAccessibleName(GroupBoxImages->title());

@@ -295,6 +295,9 @@ def walk_language(app, main, language, first):
     log(f"== {language}: main window {title!r}")
     seen = check_window(main, f"{language} main window")
     log(f"   {len(seen)} controls: {summary(seen)}")
+    if not any(n.get_role() == Atspi.Role.PROGRESS_BAR and name_of(n) == t["LabelProgress->Caption"]
+               for n, _ in walk(main)):
+        fail(f"{language} main window: no progress bar named {t['LabelProgress->Caption']!r}")
 
     # Add Folder: the samples are added the first time, the chooser is cancelled after.
     press(main, Atspi.Role.PUSH_BUTTON, t["ButtonAddFolder->Caption"])
