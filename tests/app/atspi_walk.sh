@@ -34,28 +34,11 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 143' TERM INT
 
-# The server picks a free display and tells its number on descriptor 3; it is tried until it
-# answers, as another test may take the same number at the same moment.
-for attempt in 1 2 3; do
-    rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        [[ -s "$work/display" ]] && break
-        sleep 0.1
-    done
-    if [[ -s "$work/display" ]] &&
-        DISPLAY=":$(head -n1 "$work/display")" timeout 10 xdotool getdisplaygeometry >/dev/null 2>&1; then
-        break
-    fi
-    kill "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=""
-    [[ $attempt -lt 3 ]] || {
-        echo "atspi walk: Xvfb did not start: $(cat "$work/xvfb.log")" >&2
-        exit 1
-    }
-done
-export DISPLAY=":$(head -n1 "$work/display")"
+source "$here/xvfb.sh"
+start_xvfb "$work" 1600x1000 || {
+    echo "atspi walk: Xvfb did not start: $(cat "$work/xvfb.log")" >&2
+    exit 1
+}
 # Settings, caches and the bus's runtime files stay in the scratch folder.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$HOME" "$XDG_RUNTIME_DIR"

@@ -56,15 +56,8 @@ installed)
     ;;
 esac
 
-# The server picks a free display and tells its number on descriptor 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.1
-done
-[[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb "$work" 1280x1024 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 
 # Started from another folder: the settings file still lies beside the program.
 (cd / && exec "$program") >"$work/program.log" 2>&1 &
