@@ -335,7 +335,18 @@ def walk_language(app, main, language, first):
         dial.get_value_iface().set_current_value(wanted)
         until(f"the angle box to follow the dial to {wanted}",
               lambda: angle.get_value_iface().get_current_value() == wanted, 10)
-    close_dialog(app, editor, [t["FormAddMark->ButtonCancel->Caption"]], name_of(editor))
+    if language != "French":
+        close_dialog(app, editor, [t["FormAddMark->ButtonCancel->Caption"]], name_of(editor))
+    else:
+        # The last time a text watermark is made: its text typed, confirmed, and it joins the list.
+        marks = next(n for n, _ in walk(main) if n.get_role() == Atspi.Role.LIST)
+        count = marks.get_child_count()
+        text = until("the watermark's text box",
+                     lambda: find(editor, Atspi.Role.TEXT, t["FormAddMark->EditText->Hint"]), 10)
+        set_text(text, "Velmora")
+        act(until("the editor's default button", lambda: default_button(editor), 10), "Ok")
+        gone(app, name_of(editor))
+        until("the new watermark in the list", lambda: marks.get_child_count() == count + 1, 10)
 
     # The sample project's watermarks, then the result preview and its brightness dialog.
     if first:
