@@ -446,6 +446,10 @@ void EditorDialog::ConnectHandlers() {
     on(CSpinButtonHSpace->Down, &QToolButton::clicked, [this] { CSpinButtonHSpaceDownClick(); });
     on(CSpinButtonVSpace->Up, &QToolButton::clicked, [this] { CSpinButtonVSpaceUpClick(); });
     on(CSpinButtonVSpace->Down, &QToolButton::clicked, [this] { CSpinButtonVSpaceDownClick(); });
+    connect(EditHSpace, &QLineEdit::textEdited, this,
+            [this](const QString& text) { widgets::ErrorHook::Run(this, [&] { EditHSpaceChange(text); }); });
+    connect(EditVSpace, &QLineEdit::textEdited, this,
+            [this](const QString& text) { widgets::ErrorHook::Run(this, [&] { EditVSpaceChange(text); }); });
     connect(CheckBoxAutoFit, &QCheckBox::clicked, this,
             [this](bool checked) { widgets::ErrorHook::Run(this, [&] { CheckBoxAutoFitClick(checked); }); });
     // A page chosen by click or by keyboard (arrow keys on the tabs, Ctrl+Tab).
@@ -884,6 +888,14 @@ void EditorDialog::GapStep(QLineEdit* box, int& gap, int step) {
     RenderLayer();
 }
 
+void EditorDialog::GapTyped(const QString& text, int& gap) {
+    // Half-typed text ("", "-") leaves the gap as it was until it is a number.
+    const auto value = ini::ParseInteger(text.toStdString());
+    if (!value) return;
+    gap = *value;
+    RenderLayer();
+}
+
 void EditorDialog::ShadowStep(QLineEdit* box, int& value, int step) {
     value += step;
     box->setText(QString::number(value));
@@ -969,9 +981,24 @@ void EditorDialog::ButtonZoomOutClick() {
 }
 
 void EditorDialog::ButtonFontClick() {
-    const auto font = dialogs_.ChooseFont(this, ToQFont(State.controls.FontDialog),
-                                          [this](const QFont& applied) { FontDialog1Apply(applied); });
-    if (font) FontDialog1Apply(*font);
+    // The open dialog applies every pick at once; Cancel takes back what it applied.
+    const marks::DialogFont chosen = State.controls.FontDialog;
+    const text::LogFont work = State.render.WorkFont;
+    const int weight = State.render.FontWeight, italic = State.render.FontItalic;
+    bool applied = false;
+    const auto font = dialogs_.ChooseFont(this, ToQFont(State.controls.FontDialog), [&](const QFont& pick) {
+        applied = true;
+        FontDialog1Apply(pick);
+    });
+    if (font) {
+        FontDialog1Apply(*font);
+    } else if (applied) {
+        State.controls.FontDialog = chosen;
+        State.render.WorkFont = work;
+        State.render.FontWeight = weight;
+        State.render.FontItalic = italic;
+        RenderLayer();
+    }
 }
 
 void EditorDialog::FontDialog1Apply(const QFont& font) {

@@ -114,6 +114,9 @@ class EditorDialog : public QDialog {
     void CSpinButtonHSpaceDownClick() { GapStep(EditHSpace, State.render.TileSpaceX, -1); }
     void CSpinButtonVSpaceUpClick() { GapStep(EditVSpace, State.render.TileSpaceY, +1); }
     void CSpinButtonVSpaceDownClick() { GapStep(EditVSpace, State.render.TileSpaceY, -1); }
+    // A gap typed into its box takes effect at once, as its step buttons do.
+    void EditHSpaceChange(const QString& text) { GapTyped(text, State.render.TileSpaceX); }
+    void EditVSpaceChange(const QString& text) { GapTyped(text, State.render.TileSpaceY); }
     void CheckBoxAutoFitClick(bool checked);
     void PageControlPositionChange(int page);
     // Rotation and mirroring.
@@ -277,6 +280,7 @@ class EditorDialog : public QDialog {
     void NameControls();
     void OffsetStep(QLineEdit* box, int& offset, int& layerPos, int step);
     void GapStep(QLineEdit* box, int& gap, int step);
+    void GapTyped(const QString& text, int& gap);
     void ShadowStep(QLineEdit* box, int& value, int step);
     void Turn(int degrees);
     // The colour dialog, opened with the colour last chosen in it; true when one was chosen.

@@ -21,6 +21,10 @@ ScriptedDialogs& ScriptedDialogs::Answer(QFont font) {
     answers_.emplace_back(std::move(font));
     return *this;
 }
+ScriptedDialogs& ScriptedDialogs::BrowseFontThenCancel(QFont font) {
+    answers_.emplace_back(BrowsedFont{std::move(font)});
+    return *this;
+}
 ScriptedDialogs& ScriptedDialogs::Answer(QMessageBox::StandardButton button) {
     answers_.emplace_back(button);
     return *this;
@@ -81,6 +85,12 @@ std::optional<QColor> ScriptedDialogs::ChooseColor(QWidget*, const QColor& initi
 std::optional<QFont> ScriptedDialogs::ChooseFont(QWidget*, const QFont& initial,
                                                  const std::function<void(const QFont&)>& apply) {
     asked_.push_back({"ChooseFont", {}, {}, {}, initial.toString()});
+    if (!answers_.empty() && std::holds_alternative<BrowsedFont>(answers_.front())) {
+        const QFont browsed = std::get<BrowsedFont>(answers_.front()).font;
+        answers_.pop_front();
+        if (apply) apply(browsed);
+        return std::nullopt;
+    }
     auto font = Next<QFont>("ChooseFont");
     if (font && apply) apply(*font);
     return font;

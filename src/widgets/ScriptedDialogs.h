@@ -30,6 +30,8 @@ class ScriptedDialogs final : public Dialogs {
     ScriptedDialogs& Answer(QString text);       // OpenFile, ChooseFolder, SaveFile, InputText
     ScriptedDialogs& Answer(QColor colour);      // ChooseColor
     ScriptedDialogs& Answer(QFont font);         // ChooseFont
+    // ChooseFont: the user picks `font` in the open dialog (applied at once), then cancels.
+    ScriptedDialogs& BrowseFontThenCancel(QFont font);
     ScriptedDialogs& Answer(QMessageBox::StandardButton button);  // Message
     ScriptedDialogs& Answer(bool confirmed);                      // Print
     ScriptedDialogs& Answer(DialogAction action);                 // Exec
@@ -59,8 +61,11 @@ class ScriptedDialogs final : public Dialogs {
     void OpenUrl(const QUrl& url) override;
 
   private:
+    struct BrowsedFont {
+        QFont font;
+    };
     using Reply = std::variant<std::monostate, QStringList, QString, QColor, QFont,
-                               QMessageBox::StandardButton, bool, DialogAction>;
+                               QMessageBox::StandardButton, bool, DialogAction, BrowsedFont>;
     // The next answer if it is a T; nullopt for a cancel or an empty script; a wrong kind is a
     // broken script and throws.
     template <typename T>

@@ -247,6 +247,48 @@ class EditorDialogTest : public QObject {
         QCOMPARE(b.list[0].Font.italic, italic);
     }
 
+    void aTypedTileGapIsWhatOkStores() {
+        Bench b;
+        b.Open("Add", 0, [](EditorDialog& e) {
+            e.PageControlPosition->setCurrentIndex(1);
+            e.EditHSpace->selectAll();
+            QTest::keyClicks(e.EditHSpace, "-");  // not a number yet: the gap stays
+            QCOMPARE(e.State.render.TileSpaceX, 10);
+            QTest::keyClicks(e.EditHSpace, "4");
+            e.EditVSpace->selectAll();
+            QTest::keyClicks(e.EditVSpace, "25");
+            e.CSpinButtonVSpaceUpClick();
+            QCOMPARE(e.EditVSpace->text(), "26");
+            e.ButtonOkClick();
+        });
+        QCOMPARE(b.list[0].PositionType, 1);
+        QCOMPARE(b.list[0].TileSpaceX, -4);
+        QCOMPARE(b.list[0].TileSpaceY, 26);
+    }
+
+    void cancellingTheFontDialogTakesBackWhatItApplied() {
+        Bench b;
+        QFont browsed("Liberation Sans", 40);
+        browsed.setBold(true);
+        b.Open(
+            "Add", 0,
+            [&](EditorDialog& e) {
+                QVERIFY(Rendered(e));
+                const Marks before = e.Snapshot();
+                e.ButtonFontClick();
+                QVERIFY(Rendered(e));
+                const Marks after = e.Snapshot();
+                QCOMPARE(after.Font.face, before.Font.face);
+                QCOMPARE(after.Font.sizePoints, before.Font.sizePoints);
+                QCOMPARE(after.Font.bold, before.Font.bold);
+                QCOMPARE(e.State.render.FontWeight, 0);
+                e.ButtonOkClick();
+            },
+            [&browsed](ScriptedDialogs& d) { d.BrowseFontThenCancel(browsed); });
+        QCOMPARE(b.list[0].Font.sizePoints, 14);
+        QVERIFY(!b.list[0].Font.bold);
+    }
+
     void colourDialogAndEffectPanels() {
         Bench b;
         b.Open(
