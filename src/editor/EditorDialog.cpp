@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -101,6 +103,9 @@ Color FromQColor(const QColor& c) {
 
 QFont ToQFont(const marks::DialogFont& f) {
     QFont font(QString::fromStdString(f.face));
+    // A face this system lacks ("Times New Roman" on Linux) is drawn with its substitute; the
+    // dialog shows that one chosen rather than whatever family its list happens to start at.
+    if (!QFontDatabase::hasFamily(font.family())) font.setFamily(QFontInfo(font).family());
     font.setPointSize(std::max(1, text::HeightToPoints(f.height < 0 ? f.height : -f.height)));
     font.setBold(f.bold);
     font.setItalic(f.italic);
@@ -986,12 +991,18 @@ void EditorDialog::ButtonFontClick() {
     const text::LogFont work = State.render.WorkFont;
     const int weight = State.render.FontWeight, italic = State.render.FontItalic;
     bool applied = false;
-    const auto font = dialogs_.ChooseFont(this, ToQFont(State.controls.FontDialog), [&](const QFont& pick) {
+    const QFont shown = ToQFont(State.controls.FontDialog);
+    // The substitute shown for a missing face keeps the watermark's own face name.
+    const auto ownFace = [&](QFont pick) {
+        if (pick.family() == shown.family()) pick.setFamily(QString::fromStdString(chosen.face));
+        return pick;
+    };
+    const auto font = dialogs_.ChooseFont(this, shown, [&](const QFont& pick) {
         applied = true;
-        FontDialog1Apply(pick);
+        FontDialog1Apply(ownFace(pick));
     });
     if (font) {
-        FontDialog1Apply(*font);
+        FontDialog1Apply(ownFace(*font));
     } else if (applied) {
         State.controls.FontDialog = chosen;
         State.render.WorkFont = work;

@@ -1,6 +1,8 @@
 // The watermark editor driven through its handlers inside the modal loop, over a small photo.
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -264,6 +266,26 @@ class EditorDialogTest : public QObject {
         QCOMPARE(b.list[0].PositionType, 1);
         QCOMPARE(b.list[0].TileSpaceX, -4);
         QCOMPARE(b.list[0].TileSpaceY, 26);
+    }
+
+    void theFontDialogShowsTheSubstituteOfAMissingFaceAndKeepsItsName() {
+        Bench b;
+        QFont shown("Times New Roman");
+        if (QFontDatabase::hasFamily(shown.family())) QSKIP("this system has the face itself");
+        shown.setFamily(QFontInfo(shown).family());
+        shown.setPointSize(36);  // only the size changed in the dialog
+        b.Open(
+            "Add", 0, [](EditorDialog& e) {
+                e.ButtonFontClick();
+                e.ButtonOkClick();
+            },
+            [&shown](ScriptedDialogs& d) { d.Answer(shown); });
+        QFont offered;
+        offered.fromString(b.dialogs.AskedSoFar().back().text);
+        QVERIFY(QFontDatabase::hasFamily(offered.family()));
+        QCOMPARE(offered.family(), shown.family());
+        QCOMPARE(b.list[0].Font.face, "Times New Roman");
+        QCOMPARE(b.list[0].Font.sizePoints, 36);
     }
 
     void cancellingTheFontDialogTakesBackWhatItApplied() {
