@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "codecs/Codecs.h"
@@ -333,13 +334,20 @@ void PreviewWindow::tbZoomOutClick() {
 }
 
 QString PreviewWindow::SaveFilter() const {
+    // The shown image's own format comes first, so the type the dialog starts on is the one a
+    // name typed without extension is saved in.
+    const std::string own = QFileInfo(host_.CurrentFileName()).suffix().toLower().toStdString();
     QStringList entries;
     for (const ImageFormat& format : ImageFormats()) {
         if (!format.canWrite) continue;
         QStringList patterns;
         for (const std::string& extension : format.extensions)
             patterns << "*." + QString::fromStdString(extension);
-        entries << QString::fromStdString(format.name) + " (" + patterns.join(' ') + ")";
+        const QString entry = QString::fromStdString(format.name) + " (" + patterns.join(' ') + ")";
+        const bool isOwn = std::find(format.extensions.begin(), format.extensions.end(), own) !=
+                           format.extensions.end();
+        if (isOwn) entries.prepend(entry);
+        else entries << entry;
     }
     return entries.join(";;");
 }

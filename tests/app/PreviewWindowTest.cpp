@@ -354,6 +354,8 @@ class PreviewWindowTest : public QObject {
         f.Save();
         QCOMPARE(f.dialogs.AskedSoFar().back().folder, QString::fromStdString(f.Path("photo.png").string()));
         QVERIFY(f.dialogs.AskedSoFar().back().filter.contains("*.tga"));
+        // The dialog starts on the shown image's type, the one a name without extension gets.
+        QVERIFY(f.dialogs.AskedSoFar().back().filter.section(";;", 0, 0).contains("*.png"));
 
         QProcess cli;
         cli.start(
