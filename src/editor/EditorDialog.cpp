@@ -582,6 +582,9 @@ void EditorDialog::BindLanguage(i18n::Language& l) {
     l.BindName("FormAddMark->ButtonRotate270->Hint", *ButtonRotate270);
     l.BindName("FormAddMark->EditText->Hint", *EditText);
     l.BindName("FormAddMark->ShapeVolumeAngle->Hint", *ShapeVolumeAngle);
+    l.BindText("StringFreeRotation", FreeRotationCaption);
+    l.BindText("StringEnterAngle", FreeRotationPrompt);
+    l.BindText("StringOpenPicture", OpenImageTitle);
     l.BindText("StringStepUp", StepUpName);
     l.BindText("StringStepDown", StepDownName);
     l.AfterApply([this] { NameControls(); });

@@ -255,7 +255,7 @@ class EditorDialog : public QDialog {
     QPushButton* ButtonOk;
     QPushButton* ButtonCancel;
 
-    // Texts without a language key of their own.
+    // Texts of the free rotation prompt and the picture dialog.
     QString FreeRotationCaption = "Free Rotation";
     QString FreeRotationPrompt = "Enter Angle";
     QString OpenImageTitle = "Open Image";

@@ -187,6 +187,11 @@ inline constexpr std::array kInterfaceKeys = std::to_array<std::string_view>({
     "StringStepDown",
     "FormPreview->ButtonBack->Hint",
     "FormPreview->ButtonNext->Hint",
+    // Added for the editor: the free rotation prompt's title and question, and the picture
+    // dialog's title.
+    "StringFreeRotation",
+    "StringEnterAngle",
+    "StringOpenPicture",
 });
 
 static_assert(kInterfaceKeys.size() >= kDesignedKeyCount);
