@@ -344,10 +344,12 @@ QString PreviewWindow::SaveFilter() const {
         for (const std::string& extension : format.extensions)
             patterns << "*." + QString::fromStdString(extension);
         const QString entry = QString::fromStdString(format.name) + " (" + patterns.join(' ') + ")";
-        const bool isOwn = std::find(format.extensions.begin(), format.extensions.end(), own) !=
-                           format.extensions.end();
-        if (isOwn) entries.prepend(entry);
-        else entries << entry;
+        const bool isOwn =
+            std::find(format.extensions.begin(), format.extensions.end(), own) != format.extensions.end();
+        if (isOwn)
+            entries.prepend(entry);
+        else
+            entries << entry;
     }
     return entries.join(";;");
 }

@@ -217,6 +217,21 @@ class EditorDialogTest : public QObject {
             [](ScriptedDialogs& d) { d.Answer(QFont("Liberation Serif", 30)); });
     }
 
+    void unfittingALoadedWatermarkGivesBackItsOwnFontSize() {
+        Bench b;
+        Marks fitted;
+        fitted.Font.sizePoints = 30;
+        fitted.AutoFitSize = 1;
+        b.list.push_back(fitted);
+        b.Open("Edit", 0, [](EditorDialog& e) {
+            QVERIFY(e.CheckBoxAutoFit->isChecked());
+            e.CheckBoxAutoFit->click();
+            e.ButtonOkClick();
+        });
+        QCOMPARE(b.list[0].AutoFitSize, 0);
+        QCOMPARE(b.list[0].Font.sizePoints, 30);
+    }
+
     void theFontDialogGivesFaceSizeAndStyle_data() {
         QTest::addColumn<bool>("bold");
         QTest::addColumn<bool>("italic");
@@ -275,7 +290,8 @@ class EditorDialogTest : public QObject {
         shown.setFamily(QFontInfo(shown).family());
         shown.setPointSize(36);  // only the size changed in the dialog
         b.Open(
-            "Add", 0, [](EditorDialog& e) {
+            "Add", 0,
+            [](EditorDialog& e) {
                 e.ButtonFontClick();
                 e.ButtonOkClick();
             },
