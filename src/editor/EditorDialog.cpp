@@ -743,11 +743,10 @@ void EditorDialog::FormShow() {
         State.render.WorkFont.italic = State.controls.FontDialog.italic;
     } else {
         marks::LoadMark(State, list_->at(editIndex_));
-        // Auto fit belongs to the watermark: switching it off gives back this watermark's size,
-        // not one saved while another was edited.
-        if (State.controls.AutoFit)
-            State.SavedFontSize = text::HeightToPoints(State.controls.FontDialog.height);
     }
+    // Auto fit belongs to the watermark: switching it off gives back this watermark's size, not
+    // one saved while another was edited.
+    if (State.controls.AutoFit) State.SavedFontSize = text::HeightToPoints(State.controls.FontDialog.height);
 }
 
 void EditorDialog::ShowState() {

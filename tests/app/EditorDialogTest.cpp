@@ -223,6 +223,7 @@ class EditorDialogTest : public QObject {
         fitted.Font.sizePoints = 30;
         fitted.AutoFitSize = 1;
         b.list.push_back(fitted);
+        b.list.push_back(fitted);
         b.Open("Edit", 0, [](EditorDialog& e) {
             QVERIFY(e.CheckBoxAutoFit->isChecked());
             e.CheckBoxAutoFit->click();
@@ -230,6 +231,15 @@ class EditorDialogTest : public QObject {
         });
         QCOMPARE(b.list[0].AutoFitSize, 0);
         QCOMPARE(b.list[0].Font.sizePoints, 30);
+        // A new watermark opened while the switch is on (left so by the last one) gives back its
+        // own 14 points.
+        b.Open("Edit", 1, [](EditorDialog& e) { e.ButtonCancelClick(); });
+        b.Open("Add", 2, [](EditorDialog& e) {
+            QVERIFY(e.CheckBoxAutoFit->isChecked());
+            e.CheckBoxAutoFit->click();
+            e.ButtonOkClick();
+        });
+        QCOMPARE(b.list[2].Font.sizePoints, 14);
     }
 
     void theFontDialogGivesFaceSizeAndStyle_data() {
