@@ -30,6 +30,37 @@ using blur::kRowShift;
 // without arithmetic. Watermark layers are mostly clear or solid, so most blocks are.
 using blur::kBlock;
 
+// The soft shadow's wide kernels at the level in force (WideKernels.h); null at the baseline.
+// Both wide sets take the same arguments.
+struct WideShadow {
+    int (*rowConvolve)(const std::uint8_t*, int, int, const std::int32_t*, int, std::int16_t*);
+    int (*columnConvolve)(const std::int16_t* const*, int, int, const std::int32_t*, int, std::uint8_t*);
+    void (*rowFlags)(const std::uint8_t*, int, int, int, std::int16_t*, std::int16_t*);
+    void (*columnFlat)(const std::int16_t* const*, int, int, std::uint8_t*);
+    void (*makeShadowColour)(std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t*);
+    int (*layShadow)(std::uint8_t*, const std::uint8_t*, std::uint8_t*, int, int, const std::uint8_t*);
+    void (*stream)(std::uint8_t*, const std::uint8_t*, std::size_t);
+};
+
+const WideShadow* WideShadowKernels() {
+#if defined(__x86_64__)
+    static constexpr WideShadow kAvx512{avx512::RowConvolve, avx512::ColumnConvolve, avx512::RowFlags,
+                                        avx512::ColumnFlat,  avx512::MakeShadowColour, avx512::LayShadow,
+                                        avx512::Stream};
+    static constexpr WideShadow kAvx2{avx2::RowConvolve, avx2::ColumnConvolve, avx2::RowFlags, avx2::ColumnFlat,
+                                      avx2::MakeShadowColour, avx2::LayShadow, avx2::Stream};
+    switch (SimdLevel()) {
+    case Simd::Avx512: return &kAvx512;
+    case Simd::Avx2: return &kAvx2;
+    case Simd::Baseline: break;
+    }
+#endif
+    return nullptr;
+}
+#if defined(__x86_64__)
+constexpr std::size_t kWideShadowColourBytes = std::max(avx512::kShadowColourBytes, avx2::kShadowColourBytes);
+#endif
+
 std::vector<std::int16_t> GaussianKernel(double sigma) {
     const int radius = std::max(1, int(std::ceil(3 * sigma)));
     std::vector<double> g(std::size_t(2 * radius + 1));
@@ -171,7 +202,7 @@ public:
         }
         std::uint8_t* o = out_.data();
 #if defined(__x86_64__)
-        if (wide_) avx512::ColumnFlat(flagRows_.data(), int(flagRows_.size()), blocks_, flat_.data());
+        if (wide_) wide_->columnFlat(flagRows_.data(), int(flagRows_.size()), blocks_, flat_.data());
 #endif
         for (int b = 0; b < blocks_;) {
             // A run of blocks that need arithmetic is done in one go.
@@ -185,7 +216,7 @@ public:
             const int x1 = std::min(w_, e * kBlock);
             b = e;
 #if defined(__x86_64__)
-            if (wide_) x0 = avx512::ColumnConvolve(tapWindow_.data(), x0, x1, tapPairs_.data(), int(tapKernel_.size()), o);
+            if (wide_) x0 = wide_->columnConvolve(tapWindow_.data(), x0, x1, tapPairs_.data(), int(tapKernel_.size()), o);
 #endif
             Convolve(
                 x0, x1, tapKernel_, tapPairs_,
@@ -261,7 +292,7 @@ private:
                                                                 std::make_reverse_iterator(p), nonZero) -
                                                    std::make_reverse_iterator(p + paddedLen)));
 #if defined(__x86_64__)
-        if (wide_) avx512::RowFlags(p, w_, radius_, blocks_, &Flag(y, 0), r);
+        if (wide_) wide_->rowFlags(p, w_, radius_, blocks_, &Flag(y, 0), r);
 #endif
         for (int b = 0; b < blocks_ && !wide_; ++b) {
             const int x0 = b * kBlock, x1 = std::min(w_, x0 + kBlock);
@@ -290,7 +321,7 @@ private:
             const std::span<const std::int16_t> taps(kernel_.data() + k0, std::size_t(k1 - k0 + 1));
             const std::span<const std::int32_t> pairs(pairs_.data() + k0 / 2, pairs_.size() - std::size_t(k0 / 2));
 #if defined(__x86_64__)
-            if (wide_) x0 = avx512::RowConvolve(q, x0, x1, pairs.data(), int(taps.size()), r);
+            if (wide_) x0 = wide_->rowConvolve(q, x0, x1, pairs.data(), int(taps.size()), r);
 #endif
             Convolve(
                 x0, x1, taps, pairs,
@@ -319,7 +350,7 @@ private:
     const GrownRows& plane_;
     int w_, h_;
     bool blur_;
-    bool wide_ = SimdLevel() == Simd::Avx512;
+    const WideShadow* wide_ = WideShadowKernels();
     std::vector<std::int16_t> kernel_;
     std::vector<std::int32_t> pairs_;
     int radius_, blocks_;
@@ -395,15 +426,15 @@ void AddSoftShadow(Bitmap& b, double radius, int offsetX, int offsetY, Color col
     const std::uint8_t cr = RedOf(color), cg = GreenOf(color), cb = BlueOf(color);
     const int x0 = std::max(0, offsetX), x1 = std::min(w, w + offsetX);  // x − ox inside 0..w−1
 #if defined(__x86_64__)
-    const bool wide = SimdLevel() == Simd::Avx512;
-    alignas(64) std::uint8_t wideColour[avx512::kShadowColourBytes];
-    if (wide) avx512::MakeShadowColour(RedOf(color), GreenOf(color), BlueOf(color), wideColour);
+    const WideShadow* wide = WideShadowKernels();
+    alignas(64) std::uint8_t wideColour[kWideShadowColourBytes];
+    if (wide) wide->makeShadowColour(RedOf(color), GreenOf(color), BlueOf(color), wideColour);
 #endif
     // Row y: alpha `a` and colours `p` take the shadow row `srow` (unshifted) where A0 is 0.
     const auto layRow = [&](const std::uint8_t* srow, std::uint8_t* a, std::uint8_t* p) {
         int from = x0;
 #if defined(__x86_64__)
-        if (wide) from = avx512::LayShadow(a, srow + (x0 - offsetX), p, x0, x1, wideColour);
+        if (wide) from = wide->layShadow(a, srow + (x0 - offsetX), p, x0, x1, wideColour);
 #endif
         for (int c0 = from; c0 < x1; c0 += kBlock) {
             const int c1 = std::min(x1, c0 + kBlock);
@@ -454,8 +485,8 @@ void AddSoftShadow(Bitmap& b, double radius, int offsetX, int offsetY, Color col
         if (y >= y0 && y < y1) layRow(shadow.Row(y - offsetY), a, p);
 #if defined(__x86_64__)
         if (wide) {
-            avx512::Stream(grown.Row(y), p, 3 * std::size_t(w));
-            avx512::Stream(grown.AlphaRow(y), a, std::size_t(w));
+            wide->stream(grown.Row(y), p, 3 * std::size_t(w));
+            wide->stream(grown.AlphaRow(y), a, std::size_t(w));
         }
 #endif
     }

@@ -94,6 +94,18 @@ int BlendRowOverOpaque(std::uint8_t* dst, const std::uint8_t* up, const std::uin
 // Resample: one halved row (the first pixel not done).
 int HalveRow(const std::uint8_t* a, const std::uint8_t* b, std::size_t srcLen, int c, std::uint8_t* d, int dstW);
 
+// Effects: the soft shadow's kernels, as their avx512 namesakes; `colour` from this
+// MakeShadowColour (288 bytes).
+int RowConvolve(const std::uint8_t* p, int x, int x1, const std::int32_t* pairs, int taps, std::int16_t* r);
+int ColumnConvolve(const std::int16_t* const* window, int x, int x1, const std::int32_t* pairs, int taps,
+                   std::uint8_t* o);
+constexpr std::size_t kShadowColourBytes = 9 * 32;
+void MakeShadowColour(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t* colour);
+int LayShadow(std::uint8_t* a, const std::uint8_t* s, std::uint8_t* p, int x, int x1, const std::uint8_t* colour);
+void RowFlags(const std::uint8_t* p, int w, int radius, int blocks, std::int16_t* flags, std::int16_t* r);
+void ColumnFlat(const std::int16_t* const* flagRows, int taps, int blocks, std::uint8_t* flat);
+void Stream(std::uint8_t* dst, const std::uint8_t* src, std::size_t n);
+
 }  // namespace avx2
 #endif
 
