@@ -177,7 +177,7 @@ TEST(Effects, VolumeStepsTowardTheAngle) {
 }
 
 // The wide vector path gives exactly the baseline's shadow: layers with clear patches, solid
-// runs and ramps, wider than a vector block, every kind of radius and both offset signs.
+// runs, an opaque band and ramps, wider than a vector block, every kind of radius and both offset signs.
 TEST_P(WideLevel, EffectsWideShadowPathMatchesBaseline) {
     for (std::uint32_t seed = 1; seed <= 6; ++seed) {
         Bitmap b = test::RandomBitmap(150 + 37 * int(seed), 40 + int(seed), true, seed);
@@ -185,6 +185,7 @@ TEST_P(WideLevel, EffectsWideShadowPathMatchesBaseline) {
             for (int x = 0; x < b.Width(); ++x) {
                 std::uint8_t& a = b.AlphaRow(y)[x];
                 a = (x / 23 + y / 9) % 3 == 0 ? 0 : ((x / 41) % 2 ? 255 : a);
+                if (x < 200 && y < 30) a = 255;  // opaque blocks: flat at a value other than 0
             }
         const double radius = std::array{0.0, 0.8, 3.0, 7.5, 2.2, 12.0}[seed - 1];
         const int ox = int(seed) * 3 - 9, oy = 5 - int(seed) * 2;
