@@ -380,14 +380,15 @@ void KeyColor(Bitmap& b, Color key) {
     if (fresh) b.AllocateAlpha();
     const std::uint8_t r = RedOf(key), g = GreenOf(key), bl = BlueOf(key);
 #if defined(__x86_64__)
-    const bool wide = SimdLevel() == Simd::Avx512;
+    const Simd level = SimdLevel();
 #endif
     for (int y = 0; y < b.Height(); ++y) {
         const std::uint8_t* p = b.Row(y);
         std::uint8_t* a = b.AlphaRow(y);
         int x = 0;
 #if defined(__x86_64__)
-        if (wide) x = avx512::KeyRow(p, a, fresh, b.Width(), r, g, bl);
+        if (level == Simd::Avx512) x = avx512::KeyRow(p, a, fresh, b.Width(), r, g, bl);
+        else if (level == Simd::Avx2) x = avx2::KeyRow(p, a, fresh, b.Width(), r, g, bl);
 #endif
         for (p += 3 * std::size_t(x); x < b.Width(); ++x, p += 3) {
             if (p[0] == r && p[1] == g && p[2] == bl) a[x] = 0;

@@ -1,5 +1,5 @@
-// The soft shadow's kernels for AVX2: the AVX-512 file's work at half the width, with byte masks
-// in place of mask registers.
+// The soft shadow's and the key colour's kernels for AVX2: the AVX-512 file's work at half the
+// width, with byte masks in place of mask registers.
 #include <immintrin.h>
 
 #include <cstring>
@@ -98,6 +98,42 @@ int LayShadow(std::uint8_t* a, const std::uint8_t* s, std::uint8_t* p, int x, in
             std::uint8_t* q = p + 3 * std::size_t(x) + 32 * std::size_t(v);
             Store(q, _mm256_blendv_epi8(Load(q), pattern[v], _mm256_cmpeq_epi8(bit, bitOf[v])));
         }
+    }
+    return x;
+}
+
+// KeyColor for 32 pixels at a time: pixels equal to the key get alpha 0, the others keep theirs
+// (255 when `alpha` starts without values: `fresh`). Each lane takes 16 pixels (48 bytes) apart
+// into planes with in-lane byte shuffles.
+int KeyRow(const std::uint8_t* p, std::uint8_t* alpha, bool fresh, int w, std::uint8_t red, std::uint8_t green,
+           std::uint8_t blue) {
+    __m256i pick[3][3];  // [plane][which 16 bytes of the lane's 48]
+    for (int c = 0; c < 3; ++c)
+        for (int part = 0; part < 3; ++part) {
+            alignas(32) std::uint8_t idx[32];
+            for (int j = 0; j < 32; ++j) {
+                const int at = 3 * (j % 16) + c;
+                idx[j] = at / 16 == part ? std::uint8_t(at % 16) : std::uint8_t(0x80);
+            }
+            pick[c][part] = Load(idx);
+        }
+    const __m256i keys[3] = {_mm256_set1_epi8(char(red)), _mm256_set1_epi8(char(green)), _mm256_set1_epi8(char(blue))};
+    const __m256i opaque = _mm256_set1_epi8(char(255));
+    const auto lanes = [](const std::uint8_t* at) {
+        return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(at + 48), reinterpret_cast<const __m128i*>(at));
+    };
+    int x = 0;
+    for (; x + 32 <= w; x += 32) {
+        const std::uint8_t* q = p + 3 * std::size_t(x);
+        const __m256i parts[3] = {lanes(q), lanes(q + 16), lanes(q + 32)};
+        __m256i match = opaque;
+        for (int c = 0; c < 3; ++c) {
+            const __m256i plane = _mm256_or_si256(
+                _mm256_or_si256(_mm256_shuffle_epi8(parts[0], pick[c][0]), _mm256_shuffle_epi8(parts[1], pick[c][1])),
+                _mm256_shuffle_epi8(parts[2], pick[c][2]));
+            match = _mm256_and_si256(match, _mm256_cmpeq_epi8(plane, keys[c]));
+        }
+        Store(alpha + x, _mm256_andnot_si256(match, fresh ? opaque : Load(alpha + x)));
     }
     return x;
 }

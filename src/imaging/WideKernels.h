@@ -105,6 +105,9 @@ int LayShadow(std::uint8_t* a, const std::uint8_t* s, std::uint8_t* p, int x, in
 void RowFlags(const std::uint8_t* p, int w, int radius, int blocks, std::int16_t* flags, std::int16_t* r);
 void ColumnFlat(const std::int16_t* const* flagRows, int taps, int blocks, std::uint8_t* flat);
 void Stream(std::uint8_t* dst, const std::uint8_t* src, std::size_t n);
+// Effects: the key colour's pixels made clear, as avx512::KeyRow.
+int KeyRow(const std::uint8_t* p, std::uint8_t* alpha, bool fresh, int w, std::uint8_t red, std::uint8_t green,
+           std::uint8_t blue);
 
 }  // namespace avx2
 #endif

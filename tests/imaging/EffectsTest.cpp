@@ -205,8 +205,8 @@ TEST_P(WideLevel, EffectsWideKeyPathMatchesBaseline) {
             Bitmap b = test::RandomBitmap(w, 3, withAlpha, std::uint32_t(w));
             for (int x = 0; x < w; x += 3) b.SetPixel(x, 1, kInk);  // every third pixel the key
             b.SetPixel(w - 1, 2, kInk);
-            b.SetPixel(0, 0, MakeColor(0, 0, 0xFE));  // near misses in each channel
-            if (w > 2) b.SetPixel(1, 0, MakeColor(0x01, 0, 0xFF)), b.SetPixel(2, 0, MakeColor(0, 0x01, 0xFF));
+            b.SetPixel(0, 0, kInk ^ 0x000001);  // near misses, one channel each
+            if (w > 2) b.SetPixel(1, 0, kInk ^ 0x000100), b.SetPixel(2, 0, kInk ^ 0x010000);
             Bitmap wide = b, baseline = b;
             KeyColor(wide, kInk);
             SetSimdLimit(Simd::Baseline);
