@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QUrl>
 
 #include "i18n/Language.h"
@@ -67,6 +68,8 @@ AboutBox::AboutBox(widgets::Dialogs& dialogs, const QString& title, QWidget* par
     underlined.setUnderline(true);
     LabelSite->setFont(underlined);
     LabelSite->setMouseTracking(true);
+    // Reachable by Tab too, so the address can be opened without a mouse.
+    LabelSite->setFocusPolicy(Qt::TabFocus);
     LabelSite->installEventFilter(this);
 
     ButtonOk = new QPushButton("OK", this);
@@ -74,6 +77,7 @@ AboutBox::AboutBox(widgets::Dialogs& dialogs, const QString& title, QWidget* par
     ButtonOk->setGeometry(119, 148, 74, 25);
     ButtonOk->setDefault(true);
     connect(ButtonOk, &QPushButton::clicked, this, &AboutBox::ButtonOkClick);
+    setTabOrder(ButtonOk, LabelSite);
 }
 
 void AboutBox::BindLanguage(Language& language) {
@@ -114,6 +118,8 @@ void AboutBox::showEvent(QShowEvent* event) {
     // The link reacts only over its text, whatever length the language gave it.
     LabelSite->adjustSize();
     QDialog::showEvent(event);
+    ButtonOk->setFocus();  // the box opens with the keys on OK; Tab reaches the link
+
 }
 
 bool AboutBox::eventFilter(QObject* watched, QEvent* event) {
@@ -126,6 +132,15 @@ bool AboutBox::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::MouseButtonPress && watched == LabelSite) {
         LabelSiteMouseDown();
         return true;
+    } else if (watched == LabelSite && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        // Focus shows as the pointer does: the link red while it has the keys.
+        SetLinkColor(event->type() == QEvent::FocusIn ? kLinkHoverColor : kLinkColor);
+    } else if (watched == LabelSite && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            LabelSiteMouseDown();
+            return true;  // not the default button's Enter
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -82,6 +82,21 @@ class AboutBoxTest : public QObject {
         if (opened) QCOMPARE(dialogs.OpenedUrls()[0], QUrl(text.trimmed()));
     }
 
+    void theLinkOpensFromTheKeyboard() {
+        ScriptedDialogs dialogs;
+        AboutBox box(dialogs, velmora::kProgramTitle);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.activateWindow();
+        box.LabelSite->setFocus(Qt::TabFocusReason);
+        QCOMPARE(LinkColour(box), AboutBox::kLinkHoverColor);
+        QTest::keyClick(box.LabelSite, Qt::Key_Return);
+        QCOMPARE(dialogs.OpenedUrls().size(), std::size_t{1});
+        QVERIFY(box.isVisible());  // Enter on the link is not the OK button's
+        box.ButtonOk->setFocus(Qt::TabFocusReason);
+        QCOMPARE(LinkColour(box), AboutBox::kLinkColor);
+    }
+
     void aLanguageFileCanGiveTheLinkAnotherAddress() {
         velmora::testing::ProgramFolder folder;
         folder.Write("language/Site.ini",
