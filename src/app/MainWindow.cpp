@@ -34,6 +34,7 @@
 #include "widgets/Dialogs.h"
 #include "widgets/ErrorHook.h"
 #include "widgets/LayerView.h"
+#include "widgets/Make.h"
 #include "widgets/TypingLimit.h"
 
 namespace velmora::app {
@@ -46,13 +47,8 @@ QString ProgramTitle() {
 
 namespace {
 
-template <typename T>
-T* Make(QWidget* parent, const char* name, QRect place) {
-    auto* widget = new T(parent);
-    widget->setObjectName(name);
-    widget->setGeometry(place);
-    return widget;
-}
+using widgets::Make;
+using widgets::MakeLabel;
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect place,
                         bool enabled) {
@@ -62,12 +58,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, QRect place) {
-    auto* label = Make<QLabel>(parent, name, place);
-    label->setText(caption);
-    label->setTextFormat(Qt::PlainText);  // texts from language files are never markup
-    return label;
-}
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, QRect place, int maxLength) {
     auto* edit = Make<QLineEdit>(parent, name, place);

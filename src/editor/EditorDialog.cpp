@@ -41,6 +41,7 @@
 #include "widgets/ErrorHook.h"
 #include "widgets/ImageFilter.h"
 #include "widgets/LayerView.h"
+#include "widgets/Make.h"
 
 namespace velmora::editor {
 
@@ -48,13 +49,8 @@ using widgets::Guarded;
 
 namespace {
 
-template <typename T>
-T* Make(QWidget* parent, const char* name, QRect place) {
-    auto* widget = new T(parent);
-    widget->setObjectName(name);
-    widget->setGeometry(place);
-    return widget;
-}
+using widgets::Make;
+using widgets::MakeLabel;
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect place) {
     auto* button = Make<QPushButton>(parent, name, place);
@@ -63,12 +59,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, QRect place) {
-    auto* label = Make<QLabel>(parent, name, place);
-    label->setText(caption);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 // A read-out: shows a value of the state, never typed into.
 QLineEdit* MakeReadOut(QWidget* parent, const char* name, QRect place, const QString& text) {

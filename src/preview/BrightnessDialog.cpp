@@ -9,18 +9,13 @@
 
 #include "i18n/Language.h"
 #include "widgets/Access.h"
+#include "widgets/Make.h"
 
 namespace velmora::preview {
 
 namespace {
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect place) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);  // texts from language files are never markup
-    label->setGeometry(place);
-    return label;
-}
+using widgets::MakeLabel;
 
 QSlider* MakeSlider(QWidget* parent, const char* name, QRect place) {
     auto* slider = new QSlider(Qt::Horizontal, parent);
